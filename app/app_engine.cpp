@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "platform/audio_player.h"
 #include "platform/challenge_view.h"
 #include "platform/deep_links.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <system_error>
 
 namespace dez {
 
@@ -70,8 +73,14 @@ AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions run
         setChallengeViewModule(QDir(m_project.dataFolder).filePath(QStringLiteral("challenge_view.so")));
         setAudioOutputModule(QDir(m_project.dataFolder).filePath(QStringLiteral("audio_output.so")));
     }
-    // The splash of the first frame draws text only; the icon fonts follow it.
-    loadFonts(DezFontSet::text);
+    // The splash of the first frame draws text only; the icon fonts follow it. Its text fonts and
+    // its logo are read on threads of their own while the window and the event loop start.
+    DezStartupSplash::readLogoAhead();
+    try {
+        m_textFonts = std::async(std::launch::async, &loadFonts, DezFontSet::text);
+    } catch (const std::system_error &) {
+        loadFonts(DezFontSet::text);
+    }
     setWindowLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
     if (QCoreApplication::applicationVersion().isEmpty())
         QCoreApplication::setApplicationVersion(QStringLiteral(DEZ_APP_VERSION "+" DEZ_BUILD_NUMBER));
@@ -112,9 +121,10 @@ void AppEngine::build()
     if (m_frame || !m_view)
         return;
     // The run's objects come after the channel's wait, in their fixed order.
+    if (m_textFonts.valid())
+        m_textFonts.get();
     m_run = new DezRun(std::move(m_runOptions), this);
-    m_root = m_run->buildRoot();
-    m_root->setParent(m_view);
+    m_root = m_run->buildRoot(m_view);
     m_view->layout()->addWidget(m_root);
     m_frame = m_root->findChild<WindowFrame *>();
     // The first frame is ready once the page is laid out; the runner shows its window then.

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <future>
 #include <memory>
 
 namespace dez {
@@ -56,6 +57,8 @@ private:
     DesktopLifecycle *m_lifecycle = nullptr;
     QPointer<QWidget> m_window;
     std::vector<std::function<void()>> m_afterFrame;
+    // The text fonts, loaded on a thread of their own from the start; the page is built after them.
+    std::future<void> m_textFonts;
 };
 
 } // namespace dez

@@ -3,10 +3,13 @@
 #include "runner/runner_icon.h"
 #include "runner/runner_start.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // The font configuration is read while the application object connects to the display.
+    dez::FontConfigAhead fontConfig;
     // No shared OpenGL context is asked for here: the security challenge's browser engine makes it
     // when the first challenge starts, so that the first window does not wait for the driver.
     QApplication application(argc, argv);
@@ -29,6 +32,9 @@ int main(int argc, char **argv)
     // database filled) on another thread; the window waits for both only where it needs them.
     dez::RunnerIconAhead icon;
     dez::ApplicationPreload preload(project.dataFolder);
+    // The accessibility bridge, with its session bus connection, starts while the library loads:
+    // the event loop would start it at its first turn, before the first window.
+    QAccessible::setRootObject(&application);
 
     dez::DezWindowHost host(project, [&arguments, &preload](const dez::EngineProject &project) {
         preload.wait();

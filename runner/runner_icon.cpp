@@ -1,6 +1,7 @@
 #include "runner/runner_icon.h"
 
 #include "platform/brand_mark.h"
+#include "runner/runner_start.h"
 
 #include <system_error>
 
@@ -12,6 +13,8 @@ RunnerIconAhead *g_ahead = nullptr;
 
 std::vector<QImage> paintedSizes()
 {
+    // Its text would start the font configuration a second time beside the one under way.
+    FontConfigAhead::wait();
     std::vector<QImage> images;
     for (const int size : {16, 32, 48, 64, 128, 256})
         images.push_back(paintedBrandMarkImage(size, 1.0, 0.22));

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <dlfcn.h>
+#ifdef DEZ_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace dez {
 
@@ -36,6 +39,38 @@ QString dataFolderOf(const QString &programPath)
     if (folder.isEmpty())
         folder = QStringLiteral(".");
     return folder.endsWith(u'/') ? folder + QStringLiteral("data") : folder + QStringLiteral("/data");
+}
+
+namespace {
+std::shared_future<void> g_fontConfig;
+} // namespace
+
+FontConfigAhead::FontConfigAhead()
+{
+#ifdef DEZ_FONTCONFIG
+    try {
+        // Fontconfig starts once per process whichever thread asks first; Qt's own start then finds it.
+        m_read = std::async(std::launch::async, [] { FcInit(); }).share();
+    } catch (const std::system_error &) {
+        return; // no thread: the first text reads it
+    }
+    g_fontConfig = m_read;
+#endif
+}
+
+FontConfigAhead::~FontConfigAhead()
+{
+    if (m_read.valid()) {
+        m_read.wait();
+        g_fontConfig = {};
+    }
+}
+
+void FontConfigAhead::wait()
+{
+    const std::shared_future<void> read = g_fontConfig;
+    if (read.valid())
+        read.wait();
 }
 
 ApplicationPreload::ApplicationPreload(const QString &dataFolder)

@@ -41,6 +41,7 @@ public:
             m_owner->windowDestroyed();
     }
     void detach() { m_owner = nullptr; }
+    void createNative() { create(); }
 
     void setVisible(bool visible) override
     {
@@ -97,6 +98,9 @@ bool Win32Window::createWindow(const QString &title, QPoint origin, QSize size)
     auto *layout = new QVBoxLayout(surface);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The native window is made here, while the application library may still be loading: making
+    // it waits for the display's answers, and the first showing then only maps it.
+    surface->createNative();
     m_handle = surface;
     return onCreated();
 }

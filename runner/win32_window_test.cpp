@@ -62,6 +62,9 @@ private Q_SLOTS:
             QVERIFY(window.createWindow(QStringLiteral("Kelvaro Dez"), QPoint(10, 10), QSize(1440, 900)));
             QVERIFY(!window.windowHandle()->isVisible());
             QVERIFY(window.windowHandle()->windowFlags() & Qt::FramelessWindowHint);
+            // The native window is there before its first showing, which then only maps it.
+            QVERIFY(window.windowHandle()->testAttribute(Qt::WA_WState_Created));
+            QVERIFY(window.windowHandle()->windowHandle());
             // The smallest size wins over a work area smaller than it.
             QVERIFY(window.windowHandle()->width() >= 900 && window.windowHandle()->height() >= 640);
             QVERIFY(!window.show());

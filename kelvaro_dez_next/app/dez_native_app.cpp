@@ -190,9 +190,12 @@ QWidget *DezRun::buildHome(AuthController &controller)
     return new MemberEnrollmentGate(auth, std::move(workspace), storeOptions);
 }
 
-QWidget *DezRun::buildRoot()
+QWidget *DezRun::buildRoot(QWidget *parent)
 {
-    return new NativeDistributionServices(new DezNativeApp(*this), m_options.updaterOptions, this);
+    auto *app = new DezNativeApp(*this);
+    auto *root = new NativeDistributionServices(app, m_options.updaterOptions, this, parent);
+    app->openRootPage(*this);
+    return root;
 }
 
 NativeDistributionServices::NativeDistributionServices(QWidget *child, AppUpdaterOptions options, DezRun *run,
@@ -237,22 +240,28 @@ DezNativeApp::DezNativeApp(DezRun &run, QWidget *parent)
     installWorkspaceScreens();
     setWindowTitle(QStringLiteral("Kelvaro Dez"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The application's route stack: every page pushed later, and every dialog, lies inside the
+    // frame and over the backdrop.
+    m_routes = new DezPageStack;
+    m_routes->setObjectName(QStringLiteral("app-routes"));
+    m_routes->setApplicationRoutes(true);
+    auto *frame = new WindowFrame(new DezBackdrop(m_routes));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(frame);
+    // The run opens the root page once the application has its place (DezRun::buildRoot).
+}
+
+void DezNativeApp::openRootPage(DezRun &run)
+{
+    if (m_sessionGate)
+        return;
     DezRun *owner = &run;
     auto *gate = new SessionGate(&run.controller(), [owner](AuthController &controller) {
         return owner->buildHome(controller);
     }, run.options().pageOptions);
     m_sessionGate = gate;
-    auto *updateGate = new RequiredAppUpdateGate(gate);
-    // The application's route stack, rooted at the update gate: every page pushed later, and every
-    // dialog, lies inside the frame and over the backdrop.
-    m_routes = new DezPageStack;
-    m_routes->setObjectName(QStringLiteral("app-routes"));
-    m_routes->setApplicationRoutes(true);
-    m_routes->setRoot(updateGate);
-    auto *frame = new WindowFrame(new DezBackdrop(m_routes));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(frame);
+    m_routes->setRoot(new RequiredAppUpdateGate(gate));
 }
 
 } // namespace dez

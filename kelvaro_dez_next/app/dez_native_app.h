@@ -52,8 +52,9 @@ public:
     bool isCurrent(const std::shared_ptr<const AuthSession> &session) const;
     // The per-session builder: the enrolment gate around a new account home with its clients.
     QWidget *buildHome(AuthController &controller);
-    // The root view: the distribution services around the application.
-    QWidget *buildRoot();
+    // The root view: the distribution services around the application, made as a child of
+    // `parent` when one is given (the caller lays it out).
+    QWidget *buildRoot(QWidget *parent = nullptr);
 
     // The secure store answers from the first frame on (its reads wait until then).
     void markFirstFrameShown();
@@ -93,7 +94,7 @@ private:
 };
 
 // The application: its route stack, rooted at the update gate around the session gate, in the
-// window frame and the backdrop.
+// window frame and the backdrop. The run roots the stack (DezRun::buildRoot).
 class DezNativeApp : public QWidget {
     Q_OBJECT
 public:
@@ -102,7 +103,12 @@ public:
     DezPageStack *routes() const { return m_routes; }
 
 private:
-    QWidget *m_sessionGate;
+    friend class DezRun;
+    // Roots the route stack at the update gate around the session gate, once the application has
+    // its place: each move of a page into a styled parent polishes all of it again.
+    void openRootPage(DezRun &run);
+
+    QWidget *m_sessionGate = nullptr;
     DezPageStack *m_routes;
 };
 

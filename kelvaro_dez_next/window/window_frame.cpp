@@ -5,6 +5,8 @@
 #include "kelvaro_dez_next/window/window_channel_client.h"
 
 #include <QEnterEvent>
+#include <QHash>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,6 +68,19 @@ QColor captionOutline(const QWidget *widget)
     return widget->palette().color(QPalette::Mid);
 }
 
+// The file decoded once and each size scaled once: every caption paints the logo on every paint.
+struct LogoCache {
+    QString file;
+    QImage decoded;
+    QHash<QPair<int, qreal>, QPixmap> sizes;
+};
+
+LogoCache &logoCache()
+{
+    static LogoCache cache;
+    return cache;
+}
+
 void setWindowLogoFile(const QString &path)
 {
     logoFile() = path;
@@ -73,13 +88,23 @@ void setWindowLogoFile(const QString &path)
 
 QPixmap windowLogo(int logicalSize, qreal devicePixelRatio)
 {
-    const QPixmap file(logoFile());
-    if (file.isNull())
+    LogoCache &cache = logoCache();
+    if (cache.file != logoFile()) {
+        cache.file = logoFile();
+        cache.decoded = QImage(cache.file);
+        cache.sizes.clear();
+    }
+    if (cache.decoded.isNull())
         return paintedLogo(logicalSize, devicePixelRatio);
-    QPixmap scaled = file.scaled(QSize(logicalSize, logicalSize) * devicePixelRatio, Qt::KeepAspectRatio,
-                                 Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(devicePixelRatio);
-    return scaled;
+    const QPair<int, qreal> key(logicalSize, devicePixelRatio);
+    auto found = cache.sizes.constFind(key);
+    if (found == cache.sizes.constEnd()) {
+        QPixmap scaled = QPixmap::fromImage(cache.decoded).scaled(QSize(logicalSize, logicalSize) * devicePixelRatio,
+                                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(devicePixelRatio);
+        found = cache.sizes.insert(key, scaled);
+    }
+    return found.value();
 }
 
 // ---- WindowBrand

@@ -5,6 +5,7 @@
 #include "testing/test_main.h"
 
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -167,6 +168,33 @@ private Q_SLOTS:
         QCOMPARE(taps, 1);
         QCOMPARE(tappable.toolTip(), QStringLiteral("Kelvaro Dez"));
         QCOMPARE(WindowBrand([] {}, QStringLiteral("Menu")).toolTip(), QStringLiteral("Menu"));
+    }
+
+    // Every caption paints the logo on every paint: the file is decoded once and each size
+    // scaled once, the same picture at each paint.
+    void theLogoIsScaledOncePerSize()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("logo.png"));
+        QImage picture(256, 256, QImage::Format_ARGB32);
+        picture.fill(QColor::fromRgba(0xFF2864ED));
+        QVERIFY(picture.save(file));
+        setWindowLogoFile(file);
+        const QPixmap plain = windowLogo(20, 1.0);
+        QCOMPARE(plain.size(), QSize(20, 20));
+        QCOMPARE(plain.toImage().pixelColor(10, 10), QColor::fromRgba(0xFF2864ED));
+        QCOMPARE(windowLogo(20, 1.0).cacheKey(), plain.cacheKey());
+        const QPixmap sharp = windowLogo(20, 2.0);
+        QCOMPARE(sharp.size(), QSize(40, 40));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(windowLogo(20, 2.0).cacheKey(), sharp.cacheKey());
+        // Another file is read again.
+        const QString other = folder.filePath(QStringLiteral("other.png"));
+        picture.fill(QColor::fromRgba(0xFFE81123));
+        QVERIFY(picture.save(other));
+        setWindowLogoFile(other);
+        QCOMPARE(windowLogo(20, 1.0).toImage().pixelColor(10, 10), QColor::fromRgba(0xFFE81123));
+        setWindowLogoFile(QString());
     }
 
     void overrideBarCoversTheCaption()

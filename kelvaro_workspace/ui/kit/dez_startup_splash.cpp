@@ -14,6 +14,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <future>
+#include <system_error>
+#include <utility>
+
 namespace dez {
 
 // The bar without a value: a segment a third of the track long that keeps sliding across it.
@@ -81,6 +85,21 @@ DezStartupSplash::PageWrap &pageWrap()
     return wrap;
 }
 
+QImage readLogoFile(const QString &path)
+{
+    // The logo is a PNG, read as one: asking every image plugin first would load each of them
+    // before the first frame.
+    QImageReader logoFile(path, "png");
+    logoFile.setAutoDetectImageFormat(false);
+    return logoFile.read();
+}
+
+std::shared_future<QImage> &logoAhead()
+{
+    static std::shared_future<QImage> ahead;
+    return ahead;
+}
+
 // Read once for the run: a sign-in shows two or three splashes one after another.
 QPixmap splashLogo()
 {
@@ -88,16 +107,28 @@ QPixmap splashLogo()
     QPixmap logo;
     if (QPixmapCache::find(key, &logo))
         return logo;
-    // The logo is a PNG, read as one: asking every image plugin first would load each of them
-    // before the first frame.
-    QImageReader logoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")), "png");
-    logoFile.setAutoDetectImageFormat(false);
-    logo = QPixmap::fromImageReader(&logoFile);
+    std::shared_future<QImage> ahead = std::exchange(logoAhead(), {});
+    logo = QPixmap::fromImage(ahead.valid() ? ahead.get()
+                                            : readLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png"))));
     QPixmapCache::insert(key, logo);
     return logo;
 }
 
 } // namespace
+
+void DezStartupSplash::readLogoAhead()
+{
+    QPixmap read;
+    if (logoAhead().valid() || QPixmapCache::find(QStringLiteral("dez-startup-splash-logo"), &read))
+        return;
+    try {
+        logoAhead() = std::async(std::launch::async, &readLogoFile,
+                                 dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")))
+                          .share();
+    } catch (const std::system_error &) {
+        // No thread: the first splash reads it.
+    }
+}
 
 void DezStartupSplash::setPageWrap(PageWrap wrap)
 {

@@ -28,6 +28,10 @@ public:
 
     explicit DezStartupSplash(const QString &status, QWidget *parent = nullptr);
 
+    // Starts reading the logo's file on a thread of its own, so that the first splash takes it
+    // decoded instead of decoding it on the UI thread; the first splash waits for it if need be.
+    static void readLogoAhead();
+
     QString status() const { return m_status; }
     void setStatus(const QString &status);
     bool dark() const { return m_dark; }

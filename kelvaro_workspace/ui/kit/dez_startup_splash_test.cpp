@@ -2,6 +2,7 @@
 
 #include "testing/test_main.h"
 
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "platform/system_appearance.h"
@@ -9,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -107,6 +109,19 @@ private Q_SLOTS:
         const QPixmap again = second.findChild<QLabel *>()->pixmap();
         QVERIFY(!shown.isNull());
         QCOMPARE(again.cacheKey(), shown.cacheKey());
+    }
+
+    // Read ahead on another thread, the logo is the file's picture all the same.
+    void theLogoReadAheadIsTheFilesPicture()
+    {
+        QPixmapCache::clear();
+        DezStartupSplash::readLogoAhead();
+        DezStartupSplash splash(QStringLiteral("Opening Kelvaro Dez…"));
+        const QImage shown = splash.findChild<QLabel *>()->pixmap().toImage();
+        const QImage file(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
+        QVERIFY(!file.isNull());
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 };
 
