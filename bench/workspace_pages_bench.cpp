@@ -6,11 +6,10 @@
 // that shows it is painted; the data comes from the store's cache after the first opening, as it
 // does when a member comes back to the page (Scale Up reads its plan anew each time). Beside it,
 // the baseline: the same window with nothing in it, measured in the same run. Also, for the
-// calendar, the work of a switch between its upcoming and released lists, which rebuilds the list
-// as an answer that changes it does; the calendar's opening and switch count to their first paint,
-// and beside them each turn of the cards it makes after that paint.
-// Budget, held on the median: the calendar's switch and each of its later cards at most 50 ms (the
-// longest stall of the window a member may notice); the openings of the two calendars, the bots, Positions,
+// calendar, the work of a switch between its upcoming and released lists, which rebuilds the page
+// as an answer that changes it does and which the member waits for in one piece.
+// Budget, held on the median: the calendar's switch, one piece of work, at most 50 ms (the longest
+// stall of the window a member may notice); the openings of the two calendars, the bots, Positions,
 // History, Analytics and Scale Up 50 ms too. My Account's opening waits on three answers of its
 // own (profile, counts, posts), each shown as it comes, so the whole opening is held to the goal
 // of a first paint with its data: 100 ms. Trading Bots opens as the shell opens a tab: made in its
@@ -262,49 +261,24 @@ int main(int argc, char **argv)
     };
 
     if (measured("calendar")) {
-        // Its opening and each switch to the other list to their first paint; then each card it
-        // leaves for after that paint, a turn at a time.
         UiWork opened;
-        UiWork pieces;
-        const auto piecesOf = [&pieces](SmartCalendarPage *page) {
-            while (page->building())
-                pieces.time([] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents); });
-            drainUiWork();
-        };
-        std::unique_ptr<Window> shown;
-        for (int i = 0; i < kBuilds; ++i) {
-            shown.reset();
-            shown = std::make_unique<Window>();
-            settleUiWork();
-            bool arrived = false;
-            opened.time([&] {
-                shown->page = new SmartCalendarPage(&store, true, std::nullopt, shown->slot);
-                shown->slot->layout()->addWidget(shown->page);
-                arrived = waitUntilReady([&] { return calendarShown(shown->page); }, 60000);
-                for (int pass = 0; pass < 3; ++pass)
-                    QCoreApplication::sendPostedEvents();
-            });
-            if (!arrived) {
-                std::fprintf(stderr, "workspace_pages_bench: Smart Calendar did not show its data\n");
-                return 2;
-            }
-            piecesOf(static_cast<SmartCalendarPage *>(shown->page));
-        }
-        // The other list and back, as the member's chips ask.
+        std::unique_ptr<Window> shown = openings(
+            "Smart Calendar", [&store](QWidget *slot) { return new SmartCalendarPage(&store, true, std::nullopt, slot); },
+            calendarShown, opened);
+        if (!shown)
+            return 2;
+        // The other list and back, as the member's chips ask: each shows in one rebuild.
         auto *page = static_cast<SmartCalendarPage *>(shown->page);
         UiWork switched;
         for (int i = 0; i < kSwitches; ++i) {
             settleUiWork();
             switched.time([&] {
                 page->setShowReleased(i % 2 == 0);
-                for (int pass = 0; pass < 3; ++pass)
-                    QCoreApplication::sendPostedEvents();
+                drainUiWork();
             });
-            piecesOf(page);
         }
         within = report("Smart Calendar", "opening", opened, kOpenBudgetMs, bare) && within;
         within = report("Smart Calendar", "the other list", switched, kSwitchBudgetMs, bare) && within;
-        within = report("Smart Calendar", "each turn after the paint", pieces, kSwitchBudgetMs, bare) && within;
     }
 
     // A page's openings held to the openings' budget; false when it never shows its data.

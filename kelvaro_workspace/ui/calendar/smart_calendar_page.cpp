@@ -19,14 +19,12 @@
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/rows_layout.h"
-#include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/member_activity_scope.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
@@ -471,9 +469,6 @@ SmartCalendarPage::SmartCalendarPage(DezStore *store, bool embedded, std::option
     m_tickTimer.setInterval(1000);
     connect(&m_reloadTimer, &QTimer::timeout, this, [this] { startDetached(_load()); });
     connect(&m_tickTimer, &QTimer::timeout, this, &SmartCalendarPage::tick);
-    m_pieceTimer.setSingleShot(true);
-    m_pieceTimer.setInterval(0);
-    connect(&m_pieceTimer, &QTimer::timeout, this, &SmartCalendarPage::buildPiece);
     m_lifecycle = connect(&AppLifecycle::instance(), &AppLifecycle::changed, this,
                           &SmartCalendarPage::didChangeAppLifecycleState);
     setStore(store);
@@ -496,7 +491,6 @@ SmartCalendarPage::~SmartCalendarPage()
         m_viewed->releaseView();
     m_reloadTimer.stop();
     m_tickTimer.stop();
-    m_pieceTimer.stop();
 }
 
 void SmartCalendarPage::setStore(DezStore *store)
@@ -773,79 +767,39 @@ void SmartCalendarPage::rebuild()
 
 void SmartCalendarPage::clearFrom(int index)
 {
-    m_pieces.clear();
-    m_pieceTimer.stop();
     while (QLayoutItem *item = m_column->takeAt(index)) {
-        // Off the screen at once, deleted after the next paint: a button of the old content may be
-        // telling of its click right now, and the new content is painted sooner. Left in the page
-        // until then: taken out of the window, each widget would be styled again, with all its
-        // children, only to be deleted.
+        // Out of the page at once, deleted later: a button of the old content may be telling
+        // of its click right now.
         if (QWidget *w = item->widget()) {
             w->hide();
-            deleteAfterNextFrame(w);
+            w->setParent(nullptr);
+            w->deleteLater();
         }
         delete item;
     }
 }
 
-void SmartCalendarPage::addToList(QWidget *widget)
-{
-    m_column->insertWidget(m_column->count() - 1, widget);
-}
-
-void SmartCalendarPage::buildPiece()
-{
-    if (m_pieces.isEmpty() || m_disposed)
-        return;
-    // As many cards as fit half a frame, so each turn's paint shows several, not one.
-    constexpr qint64 kTurnMs = 8;
-    QElapsedTimer turn;
-    turn.start();
-    do {
-        const std::function<void()> piece = m_pieces.takeFirst();
-        piece();
-    } while (!m_pieces.isEmpty() && turn.elapsed() < kTurnMs);
-    if (!m_pieces.isEmpty())
-        m_pieceTimer.start();
-}
-
 void SmartCalendarPage::buildList(const SmartCalendarData &data, const QList<SmartCalendarEvent> &upcoming,
                                   const QList<SmartCalendarEvent> &released, const std::optional<SmartCalendarEvent> &focused)
 {
-    // The first screenful shows at once; the cards below it come after its paint, half a frame of them a turn.
-    constexpr int kFirstCards = 3;
-    m_column->addStretch(1);
-    int cards = 0;
-    const auto add = [this, &cards](std::function<void()> piece, bool card) {
-        if (cards < kFirstCards)
-            piece();
-        else
-            m_pieces.append(std::move(piece));
-        if (card)
-            ++cards;
-    };
-
     QList<SmartCalendarEvent> shownEvents;
     for (const SmartCalendarEvent &event : m_showReleased ? released : upcoming) {
         if (!focused || event.id != focused->id)
             shownEvents.append(event);
     }
     if (shownEvents.isEmpty()) {
-        addToList(emptyCard(m_showReleased, data.stale, this));
+        m_column->addWidget(emptyCard(m_showReleased, data.stale, this));
     } else {
         QString day;
         for (const SmartCalendarEvent &event : std::as_const(shownEvents)) {
             const QString thisDay = dated(event.at, QStringLiteral("yyyy-MM-dd"));
-            const bool newDay = thisDay != day;
-            day = thisDay;
-            add([this, event, newDay] {
-                if (newDay) {
-                    auto *header = new DezText(dated(event.at, QStringLiteral("dddd, d MMMM")), TextStyle{12, 700, 0, 0, true});
-                    header->setObjectName(QStringLiteral("calendar-day"));
-                    addToList(header);
-                }
-                addToList(_event(event));
-            }, true);
+            if (thisDay != day) {
+                day = thisDay;
+                auto *header = new DezText(dated(event.at, QStringLiteral("dddd, d MMMM")), TextStyle{12, 700, 0, 0, true});
+                header->setObjectName(QStringLiteral("calendar-day"));
+                m_column->addWidget(header);
+            }
+            m_column->addWidget(_event(event));
         }
     }
 
@@ -859,29 +813,22 @@ void SmartCalendarPage::buildList(const SmartCalendarData &data, const QList<Sma
             notes.append(note);
     }
     if (!notes.isEmpty()) {
-        add([this] {
-            addToList(label(QStringLiteral("AI release notes"), TextRole::titleMedium, false, QStringLiteral("calendar-notes-title")));
-            addToList(label(QStringLiteral("Saved analyses remain available after an event leaves the upcoming list."),
-                            TextRole::bodySmall, true));
-        }, false);
+        m_column->addWidget(label(QStringLiteral("AI release notes"), TextRole::titleMedium, false, QStringLiteral("calendar-notes-title")));
+        m_column->addWidget(label(QStringLiteral("Saved analyses remain available after an event leaves the upcoming list."),
+                                  TextRole::bodySmall, true));
         for (const SmartCalendarEvent &note : std::as_const(notes))
-            add([this, note] { addToList(_event(note, true)); }, true);
+            m_column->addWidget(_event(note, true));
     }
 
-    const std::optional<QDateTime> fetchedAt = data.fetchedAt;
-    const bool stale = data.stale;
-    add([this, fetchedAt, stale] {
-        addToList(label(QStringLiteral("Calendar: Forex Factory via Fair Economy. AI notes distinguish reported facts from "
-                                       "interpretation. Gold reaction uses indicative midpoint history, not your broker "
-                                       "execution price."),
-                        TextRole::bodySmall, true, QStringLiteral("calendar-credit")));
-        if (fetchedAt)
-            addToList(label(QStringLiteral("Source checked ") + dated(*fetchedAt, QStringLiteral("d MMM · HH:mm"))
-                                + (stale ? QStringLiteral(" · saved view") : QString()),
-                            TextRole::bodySmall, true, QStringLiteral("calendar-checked")));
-    }, false);
-    if (!m_pieces.isEmpty())
-        m_pieceTimer.start();
+    m_column->addWidget(label(QStringLiteral("Calendar: Forex Factory via Fair Economy. AI notes distinguish reported facts from "
+                                             "interpretation. Gold reaction uses indicative midpoint history, not your broker "
+                                             "execution price."),
+                              TextRole::bodySmall, true, QStringLiteral("calendar-credit")));
+    if (data.fetchedAt)
+        m_column->addWidget(label(QStringLiteral("Source checked ") + dated(*data.fetchedAt, QStringLiteral("d MMM · HH:mm"))
+                                      + (data.stale ? QStringLiteral(" · saved view") : QString()),
+                                  TextRole::bodySmall, true, QStringLiteral("calendar-checked")));
+    m_column->addStretch(1);
 }
 
 QWidget *SmartCalendarPage::heading(const std::optional<SmartCalendarData> &data, bool loading)

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,17 +58,12 @@ public:
     const QTimer &tickTimer() const { return m_tickTimer; }
     DezPanelOverlay *alertRoute() const;
     QWidget *content() const { return m_content; }
-    // Cards of the list are still to be made, after the paint of what shows first.
-    bool building() const { return !m_pieces.isEmpty(); }
 
 private:
     void storeChanged();
     void rebuild();
     // Takes the column's widgets from that place on out of the page.
     void clearFrom(int index);
-    // Adds a widget of the list at its end, above the closing stretch.
-    void addToList(QWidget *widget);
-    void buildPiece();
     // The list the chips choose, the notes not in it and the source lines, under the chips.
     void buildList(const SmartCalendarData &data, const QList<SmartCalendarEvent> &upcoming,
                    const QList<SmartCalendarEvent> &released, const std::optional<SmartCalendarEvent> &focused);
@@ -117,9 +111,6 @@ private:
     int m_listAt = -1;       // where the list starts in the column, once the chips stand
     QPointer<QPushButton> m_upcomingChip;
     QPointer<QPushButton> m_releasedChip;
-    // The list's cards below the first screenful, made after the page is painted, half a frame of them a turn.
-    QList<std::function<void()>> m_pieces;
-    QTimer m_pieceTimer;
 };
 
 } // namespace dez

@@ -78,8 +78,7 @@ struct PageFixture {
     {
         QStringList out;
         for (QWidget *w : page->content()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            // A card of the list made before, hidden on its way out, is not laid out any more.
-            if (w->objectName().startsWith(u"calendar-event-") && page->content()->layout()->indexOf(w) >= 0)
+            if (w->objectName().startsWith(u"calendar-event-"))
                 out << w->objectName().mid(15);
         }
         return out;
@@ -134,7 +133,6 @@ private Q_SLOTS:
         x.open();
         QTRY_COMPARE(x.text(QStringLiteral("calendar-countdown")), QStringLiteral("00:26:40"));
         QVERIFY(QTest::qWaitForWindowExposed(&x.stack));
-        QTRY_VERIFY(!x.page->building());
         settled();
         const ScreenPlace before = ScreenPlace::of(x.page);
 
@@ -163,7 +161,6 @@ private Q_SLOTS:
         x.open(std::nullopt, QSize(1200, 600));
         QTRY_VERIFY(x.find(QStringLiteral("calendar-summary")) && x.find<QToolButton>(QStringLiteral("calendar-refresh"))->isEnabled());
         QVERIFY(QTest::qWaitForWindowExposed(&x.stack));
-        QTRY_VERIFY(!x.page->building());
         settled();
         auto *scroll = x.page->findChild<QScrollArea *>();
         QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
@@ -191,7 +188,6 @@ private Q_SLOTS:
         PageFixture x(demoSmartCalendar(kNow.toMSecsSinceEpoch()));
         x.open();
         QTRY_COMPARE(x.text(QStringLiteral("calendar-countdown")), QStringLiteral("00:26:40"));
-        QTRY_VERIFY(!x.page->building());
         QVERIFY(x.find(QStringLiteral("calendar-next-medium")));
         QCOMPARE(x.text(QStringLiteral("calendar-next-note")), QStringLiteral("USD release · 20-minute post-release gold reaction."));
         QCOMPARE(x.text(QStringLiteral("calendar-countdown-label")), QStringLiteral("TIME TO RELEASE"));
@@ -226,7 +222,6 @@ private Q_SLOTS:
 
         QTest::mouseClick(x.find<QPushButton>(QStringLiteral("calendar-show-released")), Qt::LeftButton);
         QTRY_VERIFY(x.page->showReleased());
-        QTRY_VERIFY(!x.page->building());
         QCOMPARE(x.cards(), (QStringList{QStringLiteral("usd-ppi"), QStringLiteral("usd-claims"), QStringLiteral("usd-cpi"),
                                          QStringLiteral("usd-jolts")}));
         QCOMPARE(inCard(x.card(QStringLiteral("usd-ppi")), QStringLiteral("calendar-waiting")),
@@ -255,31 +250,6 @@ private Q_SLOTS:
         QCOMPARE(inCard(x.card(QStringLiteral("gdp")), QStringLiteral("calendar-stat-previous")), QStringLiteral("3"));
     }
 
-    // The list shows its first screenful with the page; the cards below it come after the paint,
-    // a few a turn, in the list's order and above the source lines. A list made again meanwhile
-    // brings only its own cards.
-    void theCardsBelowTheFirstScreenfulComeAfterThePaint()
-    {
-        PageFixture x(demoSmartCalendar(kNow.toMSecsSinceEpoch()));
-        x.open();
-        QTRY_VERIFY(x.find(QStringLiteral("calendar-checked")));
-        settled();
-        const QStringList upcoming = x.cards();
-        QVERIFY(upcoming.size() > 3);
-        x.page->setShowReleased(true);
-        x.page->setShowReleased(false);
-        QCOMPARE(x.cards(), upcoming.mid(0, 3));
-        QTRY_COMPARE(x.cards(), upcoming);
-        QTRY_VERIFY(x.find(QStringLiteral("calendar-checked")));
-        settled();
-        QCOMPARE(x.cards(), upcoming);
-        QLayout *column = x.page->content()->layout();
-        const int lastCard = column->indexOf(x.card(upcoming.constLast()));
-        QVERIFY(lastCard >= 0);
-        QVERIFY(column->indexOf(x.find(QStringLiteral("calendar-credit"))) > lastCard);
-        QVERIFY(column->indexOf(x.find(QStringLiteral("calendar-checked"))) > lastCard);
-    }
-
     // The other list makes the list anew and keeps what stands above the chips: the heading, the
     // next release and the tiles are the same for both lists.
     void theOtherListKeepsWhatStandsAboveIt()
@@ -295,7 +265,6 @@ private Q_SLOTS:
         QVERIFY(summary && next && alerts);
         for (const bool released : {true, false}) {
             x.page->setShowReleased(released);
-            QTRY_VERIFY(!x.page->building());
             settled();
             QVERIFY(!retail);
             QCOMPARE(x.find<QPushButton>(QStringLiteral("calendar-show-released"))->isChecked(), released);
@@ -340,7 +309,6 @@ private Q_SLOTS:
         const QPointer<QLabel> first(text);
         x.page->setShowReleased(true);
         x.page->setShowReleased(false);
-        QTRY_VERIFY(!x.page->building());
         settled();
         auto *again = x.card(QStringLiteral("usd-jolts"))->findChild<QLabel *>(QStringLiteral("calendar-explanation"));
         QVERIFY(again && !first);
