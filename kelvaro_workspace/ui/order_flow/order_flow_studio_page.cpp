@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -54,9 +55,9 @@ QString rgba(quint32 argb, double alpha)
 }
 
 // The preparing screen's thin busy line: a segment of the accent sliding along a faint track.
-// Painted with two fills; a style's busy progress bar draws gradients on every step while the
-// studio waits for its data.
-class BusyLine : public QWidget {
+// Painted with two fills; the style's busy bar draws gradients on every step while the studio
+// waits for its data. Still a bar with no end, so that screen readers tell it as a wait.
+class BusyLine : public QProgressBar {
 public:
     static constexpr int kStepMs = 33;
     static constexpr int kSteps = 45; // one pass in about a second and a half
@@ -64,6 +65,8 @@ public:
     BusyLine()
     {
         setObjectName(QStringLiteral("flow-state-progress"));
+        setRange(0, 0);
+        setTextVisible(false);
         setFixedSize(420, 2);
         m_timer.setInterval(kStepMs);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -75,12 +78,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QWidget::showEvent(event);
+        QProgressBar::showEvent(event);
         m_timer.start();
     }
     void hideEvent(QHideEvent *event) override
     {
-        QWidget::hideEvent(event);
+        QProgressBar::hideEvent(event);
         m_timer.stop();
     }
     void paintEvent(QPaintEvent *) override
@@ -153,9 +156,11 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_stateScreen = stateScroll;
     m_stateScreen->setObjectName(QStringLiteral("flow-state-screen"));
     auto *stateInner = new QWidget;
+    // Centred by stretches, not by the layout's alignment: that would place the column at its
+    // size hint, which knows nothing of the message's wrapped lines.
     auto *state = new QVBoxLayout(stateInner);
-    state->setAlignment(Qt::AlignCenter);
     state->setSpacing(10);
+    state->addStretch(1);
     stateScroll->setWidget(stateInner);
     m_stateGlyph = new QLabel;
     m_stateGlyph->setObjectName(QStringLiteral("flow-state-glyph"));
@@ -171,7 +176,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_stateMessage->setObjectName(QStringLiteral("flow-state-message"));
     m_stateMessage->setAlignment(Qt::AlignCenter);
     m_stateMessage->setWordWrap(true);
-    m_stateMessage->setMaximumWidth(420);
+    m_stateMessage->setFixedWidth(420); // the busy line's: the hint of a wrapped label guesses a width of its own
     m_progress = new BusyLine;
     // Its icon is drawn when access is refused, the only time it shows.
     auto *refresh = new QPushButton(QStringLiteral("Refresh access"));
@@ -189,6 +194,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     for (QWidget *w : {static_cast<QWidget *>(m_stateGlyph), static_cast<QWidget *>(m_stateTitle),
                        static_cast<QWidget *>(m_stateMessage), m_progress, m_refreshButton, m_retryButton})
         state->addWidget(w, 0, Qt::AlignHCenter);
+    state->addStretch(1);
     m_body->addWidget(m_stateScreen);
 
     // The body once data is there: tabs (phone), then the row of ladder, charts and side panel.

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -336,8 +337,15 @@ private Q_SLOTS:
         page.show();
         auto *title = page.findChild<QLabel *>(QStringLiteral("flow-state-title"));
         QCOMPARE(title->text(), QStringLiteral("Preparing Gold workspace"));
-        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("flow-state-message"))->text(),
-                 QStringLiteral("Connecting the shared research feed and building recorded chart data."));
+        auto *message = page.findChild<QLabel *>(QStringLiteral("flow-state-message"));
+        QCOMPARE(message->text(), QStringLiteral("Connecting the shared research feed and building recorded chart data."));
+        // The sentence shows whole, every line of it at the width it was given.
+        QTRY_VERIFY2(message->width() > 0 && message->height() >= message->heightForWidth(message->width()),
+                     qPrintable(QStringLiteral("%1 px high for %2").arg(message->height()).arg(message->heightForWidth(message->width()))));
+        // The wait is told as one: a bar with no end, as screen readers know it.
+        auto *busy = page.findChild<QProgressBar *>(QStringLiteral("flow-state-progress"));
+        QVERIFY(busy && busy->isVisible());
+        QCOMPARE(busy->maximum(), 0);
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("flow-retry-connection"))->isVisible());
         QVERIFY(!page.findChild<QWidget *>(QStringLiteral("flow-large-trade-notice"))->isVisible());
         // The refresh of a refused access is not drawn for a studio that opens.
