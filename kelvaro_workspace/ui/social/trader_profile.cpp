@@ -320,11 +320,32 @@ bool sameCounters(const TraderProfileHeader::Inputs &a, const TraderProfileHeade
 void TraderProfileHeader::setInputs(Inputs inputs)
 {
     // Answers come one by one and most change only the counters (the posts, then the follows):
-    // the rest of the header stands, and only the counters' row is made again.
-    const bool sameHead = m_countersRow && m_builtDark == dezThemeOf(this).dark && headSignature(m_in) == headSignature(inputs);
+    // the rest of the header stands, and only the counters' row is made again. The posts answer
+    // may offer the decorations too, whose chip alone is new: the chips' row is made again.
+    QJsonObject before = headSignature(m_in);
+    QJsonObject after = headSignature(inputs);
+    const bool standing = m_countersRow && m_builtDark == dezThemeOf(this).dark;
+    const bool sameHead = standing && before == after;
+    before.remove(QStringLiteral("decorate"));
+    after.remove(QStringLiteral("decorate"));
+    const bool onlyChips = standing && !sameHead && m_chipsRow && before == after;
     const bool counters = sameCounters(m_in, inputs);
     m_in = std::move(inputs);
-    if (!sameHead) {
+    if (onlyChips) {
+        QWidget *old = m_chipsRow;
+        if (QWidget *row = buildChips(old->parentWidget())) {
+            m_chipsRow = row;
+            delete old->parentWidget()->layout()->replaceWidget(old, row);
+            old->hide();
+            old->deleteLater();
+            if (isVisible())
+                made(row);
+        } else {
+            build(m_wide);
+            return;
+        }
+    }
+    if (!sameHead && !onlyChips) {
         build(m_wide);
     } else if (!counters) {
         QWidget *old = m_countersRow;
@@ -631,8 +652,9 @@ void TraderProfileHeader::build(bool wide)
         prompt->setColour(argb(tone::accentBlue), true);
         rows->addWidget(prompt);
     }
-    if (QWidget *chips = buildChips(body))
-        rows->addWidget(chips);
+    m_chipsRow = buildChips(body);
+    if (m_chipsRow)
+        rows->addWidget(m_chipsRow);
     if (own && !wide) {
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(10);

@@ -154,6 +154,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_clip = nullptr;
     QPointer<QWidget> m_countersRow; // the own header's counters, made again on their own
+    QPointer<QWidget> m_chipsRow;    // its chips, made again on their own for the decorations
     TraderCover *m_cover = nullptr;
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;

@@ -325,11 +325,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("counted");
         QTest::addColumn<bool>("rebuilt");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("decorate");
         QTest::newRow("follows counted") << QByteArray("{}") << true << false
-                                         << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"};
-        QTest::newRow("posts read again") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"};
+                                         << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"} << false;
+        QTest::newRow("posts read again") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"} << false;
         QTest::newRow("a new name") << QByteArray(R"({"name":"Bia"})") << true << true
-                                    << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"};
+                                    << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"} << false;
+        // The posts answer offers the decorations: the chips' row takes the chip, the rest stands.
+        QTest::newRow("decorations offered") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"}
+                                             << true;
     }
 
     void countersAnswerKeepsTheRestOfTheHeader()
@@ -338,6 +342,7 @@ private Q_SLOTS:
         QFETCH(bool, counted);
         QFETCH(bool, rebuilt);
         QFETCH(QStringList, shown);
+        QFETCH(bool, decorate);
         TraderProfileHeader::Inputs in = own();
         in.posts = 2;
         in.likes = 1;
@@ -355,8 +360,22 @@ private Q_SLOTS:
             in.following = 4;
             in.onFollowers = [] {};
         }
+        int decorated = 0;
+        if (decorate)
+            in.onDecorate = [&decorated] { ++decorated; };
         header.setInputs(in);
         QCOMPARE(header.cover() != before.data(), rebuilt);
+        header.showMadeParts();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(header.chipTexts().contains(QStringLiteral("Decorations")), decorate);
+        const auto decorations = header.findChildren<QWidget *>(QStringLiteral("profile-decorations"));
+        QCOMPARE(decorations.size(), decorate ? 1 : 0);
+        if (decorate) {
+            QTRY_VERIFY(decorations.first()->isVisible());
+            QTest::mouseClick(decorations.first(), Qt::LeftButton);
+            QCOMPARE(decorated, 1);
+            QCOMPARE(header.findChildren<QWidget *>(QStringLiteral("profile-chips")).size(), 1);
+        }
         for (const QString &counter : shown)
             QVERIFY2(labels(header).contains(counter), qPrintable(labels(header).join(u',')));
         QCOMPARE(header.findChildren<DezText *>(QStringLiteral("profile-name")).size(), 1);
