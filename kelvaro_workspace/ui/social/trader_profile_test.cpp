@@ -398,14 +398,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<bool>("counted");
-        QTest::newRow("the profile read") << QByteArray(R"({"name":"Bia","bio":"Swing trades."})") << false;
-        QTest::newRow("follows counted") << QByteArray("{}") << true;
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("the profile read") << QByteArray(R"({"name":"Bia","bio":"Swing trades."})") << false << false;
+        QTest::newRow("follows counted") << QByteArray("{}") << true << false;
+        // The posts answer: new counts and the decorations chip at once.
+        QTest::newRow("the posts read") << QByteArray("{}") << false << true;
     }
 
     void anAnswerNeverLaysTheHeaderOutWithoutWhatItMakes()
     {
         QFETCH(QByteArray, profile);
         QFETCH(bool, counted);
+        QFETCH(bool, posts);
         struct Lowest : QObject {
             int height = std::numeric_limits<int>::max();
             bool eventFilter(QObject *, QEvent *event) override
@@ -418,7 +422,12 @@ private Q_SLOTS:
         QWidget host;
         auto *column = new QVBoxLayout(&host);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *header = new TraderProfileHeader(own("{}", false), &host);
+        TraderProfileHeader::Inputs first = own("{}", posts);
+        if (posts) {
+            first.posts = 2;
+            first.likes = 1;
+        }
+        auto *header = new TraderProfileHeader(first, &host);
         column->addWidget(header);
         column->addStretch(1);
         host.resize(900, 900);
@@ -432,6 +441,12 @@ private Q_SLOTS:
             in.followers = 12;
             in.following = 4;
         }
+        if (posts) {
+            in = first;
+            in.posts = 3;
+            in.likes = 5;
+            in.onDecorate = [] {};
+        }
         header->installEventFilter(&lowest);
         header->setInputs(in);
         header->showMadeParts(); // as the page that holds it does, its other changes made
@@ -441,6 +456,14 @@ private Q_SLOTS:
         QVERIFY2(lowest.height >= before, qPrintable(QString::number(lowest.height)));
         const auto rows = header->findChildren<QWidget *>(QStringLiteral("profile-counters"));
         QCOMPARE(std::count_if(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible() && row->height() > 0; }), 1);
+        if (posts) {
+            QStringList shown;
+            for (DezText *value : header->findChildren<DezText *>(QStringLiteral("profile-counter-value")))
+                if (value->isVisible())
+                    shown.append(value->text());
+            QCOMPARE(shown, (QStringList{"—", "—", "—", "3", "5"}));
+            QVERIFY(header->chipTexts().contains(QStringLiteral("Decorations")));
+        }
     }
 
     void picturesOutsideTheMediaFolderAreNotShown()
