@@ -124,6 +124,8 @@ QWidget *cardRows(const QList<QWidget *> &panels)
     rows->setContentsMargins(0, 0, 0, 0);
     for (QWidget *p : panels)
         rows->addWidget(p);
+    // The page around asks its height at a few widths many times in a pass: each keeps its plan.
+    rows->setKeepsHeights(true);
     rows->setPlanner([rows](double width) {
         constexpr double gap = 16;
         const int n = TraderCardView::columnsFor(width);
@@ -563,6 +565,7 @@ QWidget *badgePanel(const QList<TraderBadge> &badges, bool published)
         rows->addWidget(wide.last());
         rows->addWidget(compact.last());
     }
+    rows->setKeepsHeights(true);
     rows->setPlanner([wide, compact](double width) {
         const BadgeGrid layout = BadgeGrid::forWidth(width);
         const QList<QWidget *> &tiles = layout.compact() ? compact : wide;
@@ -791,21 +794,34 @@ void TraderCardView::replace(QWidget *&held, QWidget *by)
     // The new part stands in the card before it is laid out, so it takes the card's style once.
     by->setParent(this);
     m_column->insertWidget(m_column->indexOf(held), by);
-    held->hide();
-    held->deleteLater();
-    held = by;
-    if (isVisible()) {
-        // A holder that never asks leaves them to the layout's show: those shown or gone drop out.
-        m_made.removeIf([](const QPointer<QWidget> &at) { return !at || at->isVisible(); });
-        m_made.append(by);
+    QWidget *old = std::exchange(held, by);
+    if (!isVisible()) {
+        old->hide();
+        old->deleteLater();
+        return;
+    }
+    // In a shown card the old part stays until the new one shows in its place: a part of the page
+    // beside the card shown first lays the page out, and would find the card without either.
+    by->hide();
+    m_made.append(std::pair(QPointer<QWidget>(by), QPointer<QWidget>(old)));
+    if (!m_madeDue) {
+        // A holder that never asks has them shown when the loop turns.
+        m_madeDue = true;
+        QMetaObject::invokeMethod(this, [this] { showMadeParts(); }, Qt::QueuedConnection);
     }
 }
 
 void TraderCardView::showMadeParts()
 {
-    for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
+    m_madeDue = false;
+    for (const auto &[part, old] : std::exchange(m_made, {})) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
         if (part)
-            showAdopted(part);
+            part->show();
+    }
 }
 
 void TraderCardView::setSharing(QWidget *sharing)
