@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <optional>
+
 using namespace dez;
 using namespace Qt::StringLiterals;
 
@@ -319,6 +321,56 @@ private Q_SLOTS:
 
     // The tab pages are made in the column that shows them: a stack moved in after it was made
     // styles all it holds again (the account tab with its settings card).
+    // In a page that scrolls, as the tools page holds it, the answer that grows the overview
+    // gives the page its new height before the overview is painted: else a paint lays the page
+    // out at the old height and the next one paints all of it again.
+    void theScrollingPageTakesTheNewHeightBeforeThePaint()
+    {
+        ShownHost host;
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *content = new QWidget;
+        auto *list = new QVBoxLayout(content);
+        list->setContentsMargins(0, 0, 0, 0);
+        auto *tall = new QWidget;
+        tall->setFixedHeight(700); // the page's other sections: the overview reaches past the window
+        list->addWidget(tall);
+        AccountOverview::Inputs in;
+        in.month = overviewJson(R"({"summary":{"trades":0}})");
+        auto *overview = new AccountOverview(in, new QWidget, content);
+        list->addWidget(overview);
+        list->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(content);
+        host.column->addWidget(scroll);
+        QTRY_VERIFY(overview->isVisible());
+        QTRY_VERIFY(overview->state().posts.has_value());
+        QCoreApplication::sendPostedEvents();
+        struct FirstPaint : QObject {
+            QScrollArea *scroll = nullptr;
+            std::optional<bool> fitted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !fitted) {
+                    QWidget *page = scroll->widget();
+                    fitted = page->height()
+                        == std::max(scroll->viewport()->height(), page->heightForWidth(scroll->viewport()->width()));
+                }
+                return false;
+            }
+        } first;
+        first.scroll = scroll;
+        const int before = content->height();
+        in.profile = overviewJson(R"({"name":"Ana","bio":"Swing trades on gold, London session."})");
+        in.profileLoaded = true;
+        overview->installEventFilter(&first);
+        overview->setInputs(in);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); // the paint it marked, first
+        QTRY_VERIFY(first.fitted.has_value());
+        QVERIFY(*first.fitted);
+        QVERIFY(content->height() > before);
+    }
+
     void theTabsAreMadeInTheirColumn()
     {
         ShownHost host;
