@@ -361,7 +361,8 @@ private Q_SLOTS:
         } first;
         first.scroll = scroll;
         const int before = content->height();
-        in.profile = overviewJson(R"({"name":"Ana","bio":"Swing trades on gold, London session."})");
+        // A bio of several lines: the header grows past the line it kept while the profile was read.
+        in.profile = overviewJson(R"({"name":"Ana","bio":"Swing trades on gold in the London session, with a fixed risk per trade and no trade in the hour before the US open. Journal shared every Friday, losses included."})");
         in.profileLoaded = true;
         overview->installEventFilter(&first);
         overview->setInputs(in);

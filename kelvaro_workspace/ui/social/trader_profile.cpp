@@ -690,6 +690,16 @@ void TraderProfileHeader::build(bool wide)
         prompt->setObjectName(QStringLiteral("profile-bio-prompt"));
         prompt->setColour(argb(tone::accentBlue), true);
         rows->addWidget(prompt);
+    } else if (own) {
+        // While the profile is read, the line its bio or prompt takes is kept empty: the page
+        // below does not move, nor paint again whole, when the profile arrives.
+        auto *room = new ProfileTapText(QStringLiteral("Add a short bio: how you trade and what you share."), TextStyle{14, 500}, {});
+        room->setObjectName(QStringLiteral("profile-bio-room"));
+        QSizePolicy kept = room->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        room->setSizePolicy(kept);
+        room->hide();
+        rows->addWidget(room);
     }
     m_chipsRow = buildChips(body);
     if (m_chipsRow)

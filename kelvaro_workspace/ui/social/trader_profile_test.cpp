@@ -265,6 +265,42 @@ private Q_SLOTS:
         QCOMPARE(header->cover(), made.data());
     }
 
+    // The own header read keeps the room of its bio line: the page below it does not move when
+    // the profile arrives with a one-line bio or with none (the prompt to add one).
+    void theOwnHeaderKeepsItsHeightWhenTheProfileArrives_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::newRow("wide, no bio") << 1000 << QByteArray(R"({"handle":"ana"})");
+        QTest::newRow("wide, one-line bio") << 1000 << QByteArray(R"({"handle":"ana","bio":"Swing trader."})");
+        QTest::newRow("narrow, no bio") << 600 << QByteArray("{}");
+        QTest::newRow("narrow, one-line bio") << 600 << QByteArray(R"({"bio":"Swing trader."})");
+    }
+
+    void theOwnHeaderKeepsItsHeightWhenTheProfileArrives()
+    {
+        QFETCH(int, width);
+        QFETCH(QByteArray, profile);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        host.resize(width, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        TraderProfileHeader::Inputs in = own("{}", false);
+        auto *header = new TraderProfileHeader(in, &host);
+        column->addWidget(header);
+        QTRY_COMPARE(header->width(), width);
+        const int reading = header->heightForWidth(width);
+        in.profile = json(profile);
+        in.profileRead = true;
+        header->setInputs(in);
+        header->showMadeParts();
+        QCOMPARE(header->heightForWidth(width), reading);
+        // The room is no text of its own once the profile is read.
+        QVERIFY(!header->findChild<QWidget *>(QStringLiteral("profile-bio-room")));
+    }
+
     // The header's card is made in the header: moved in after it was made, all it holds took the
     // page's style once more.
     void theHeaderCardIsMadeInPlace()
