@@ -506,6 +506,10 @@ void AccountOverview::rebuildPart()
     m_header->showMadeParts();
     if (m_cardPage)
         m_cardPage->showMadeParts();
+    // Each widget shown posts a repaint of itself; when an answer arrives among posted events,
+    // those come after the paint the answer asked for and paint the new parts again. Taken now,
+    // they join that paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void AccountOverview::buildPartTop()
