@@ -70,6 +70,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <QDir>
 #include <QProcess>
@@ -334,8 +335,27 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QWidget::showEvent(event);
-        if (!m_body)
+        if (m_body)
+            return;
+        // The workspace opens the page in a window already on screen. A window's first exposure
+        // paints it at once, before the updates every shown widget posts: a page shown with the
+        // window would be painted whole twice.
+        QWindow *shown = window()->windowHandle();
+        if (!shown || shown->isExposed())
             build();
+        else
+            shown->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !m_body && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] {
+                if (!m_body)
+                    build();
+            }, Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
