@@ -120,6 +120,9 @@ QWidget *cardRows(const QList<QWidget *> &panels)
 {
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("trader-card-rows"));
+    // It paints nothing of its own and grows at its foot as rows join: only what a growth
+    // uncovers is painted, not the rows above it again.
+    grid->setAttribute(Qt::WA_StaticContents);
     auto *rows = new RowsLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     for (QWidget *p : panels)
