@@ -522,11 +522,32 @@ private Q_SLOTS:
         const QPointer<QWidget> panel = first->findChild<QWidget *>(u"trader-card-empty"_s);
         QVERIFY(panel);
         QVERIFY(first->findChild<QWidget *>(u"badge-voice-locked"_s));
+        const auto badgesPanel = [](QWidget *card) -> GlassCard * {
+            for (auto *glass : card->findChildren<GlassCard *>(u"trader-card-badges"_s))
+                return glass;
+            return nullptr;
+        };
+        const QPointer<GlassCard> badges = badgesPanel(first);
+        QVERIFY(badges);
+        const QString earnedBefore = badges->findChild<DezText *>(u"trader-card-headline"_s)->text();
         QTRY_VERIFY(shownCard());
         QWidget *card = shownCard();
         QCOMPARE(card, first.data());
         QVERIFY(panel);
         QVERIFY(card->findChild<QWidget *>(u"badge-voice-earned"_s));
+        // The badges the posts answer earns are told in the panel that stands, every tile of it
+        // (those of either width) and its count with them.
+        QCOMPARE(badgesPanel(card), badges.data());
+        QVERIFY(!card->findChild<QWidget *>(u"badge-voice-locked"_s));
+        QCOMPARE(card->findChildren<QWidget *>(u"badge-voice-earned"_s).size(), 2);
+        for (QWidget *tile : card->findChildren<QWidget *>(u"badge-voice-earned"_s)) {
+            QStringList texts;
+            for (const DezText *line : tile->findChildren<DezText *>())
+                texts.append(line->text());
+            QCOMPARE(texts, QStringList({u"Community voice"_s, u"Share a post in the Kelvaro Feed"_s}));
+        }
+        const QString earnedAfter = badges->findChild<DezText *>(u"trader-card-headline"_s)->text();
+        QCOMPARE(earnedAfter.section(u' ', 0, 0).toInt(), earnedBefore.section(u' ', 0, 0).toInt() + 1);
         auto *sharing = card->findChild<QWidget *>(u"sharing-row"_s);
         QVERIFY(sharing);
         QCOMPARE(sharing->property("followers").toInt(), 4);

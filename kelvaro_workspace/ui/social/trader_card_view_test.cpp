@@ -50,6 +50,14 @@ QList<TraderBadge> nineLocked()
     return badges;
 }
 
+// One badge fewer than the nine: the panel is made again, not told in place.
+QList<TraderBadge> eightLocked()
+{
+    QList<TraderBadge> badges = nineLocked();
+    badges.removeLast();
+    return badges;
+}
+
 } // namespace
 
 class TraderCardViewTest : public QObject {
@@ -258,7 +266,7 @@ private Q_SLOTS:
             order.old.append(card);
         qApp->installEventFilter(&order);
         if (badges) {
-            view.setBadges(nineLocked());
+            view.setBadges(eightLocked());
         } else {
             auto *sharing = new QWidget;
             sharing->setObjectName(QStringLiteral("sharing"));
@@ -316,7 +324,7 @@ private Q_SLOTS:
         view->installEventFilter(&lowest);
         QWidget *made = nullptr;
         if (badges) {
-            view->setBadges(nineLocked());
+            view->setBadges(eightLocked());
         } else {
             made = new QWidget;
             made->setObjectName(QStringLiteral("sharing"));
