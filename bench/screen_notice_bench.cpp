@@ -42,6 +42,8 @@
 #include "kelvaro_workspace/ui/feed/feed_media_views.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+#include "kelvaro_workspace/ui/kit/dez_backdrop.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
@@ -66,7 +68,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <QDir>
 #include <QProcess>
@@ -315,10 +319,90 @@ bool studioShown(QWidget *widget)
     return controller && controller->state() == u"ready" && controller->snapshot().has_value();
 }
 
+// My Account as the workspace's tools page holds it: built into the page once it is shown, in the
+// page's scrolling column over its backdrop, in the section's view; the window keeps its size
+// while the answers come and the column scrolls.
+class AccountToolsPage : public QWidget {
+public:
+    explicit AccountToolsPage(DezStore *store)
+        : m_store(store)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_body)
+            return;
+        // The workspace opens the page in a window already on screen. A window's first exposure
+        // paints it at once, before the updates every shown widget posts: a page shown with the
+        // window would be painted whole twice.
+        QWindow *shown = window()->windowHandle();
+        if (!shown || shown->isExposed())
+            build();
+        else
+            shown->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !m_body && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] {
+                if (!m_body)
+                    build();
+            }, Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void build()
+    {
+        m_body = new QWidget(this);
+        m_body->setObjectName(QStringLiteral("tools-body"));
+        auto *column = new QVBoxLayout(m_body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *content = new QWidget;
+        auto *list = new QVBoxLayout(content);
+        list->setContentsMargins(24, 16, 24, 0);
+        list->setSpacing(0);
+        QScrollArea *scroll = transparentScrollArea(content);
+        scroll->setObjectName(QStringLiteral("tools-scroll"));
+        column->addWidget(new DezBackdrop(scroll), 1);
+        auto *view = new QWidget(content);
+        view->setObjectName(QStringLiteral("tools-section"));
+        auto *section = new QVBoxLayout(view);
+        section->setContentsMargins(0, 0, 0, 0);
+        section->setSpacing(4);
+        list->addWidget(view);
+        list->addSpacing(24);
+        list->addStretch(1);
+        layout()->addWidget(m_body);
+        auto *holder = new QWidget(view);
+        auto *held = new QVBoxLayout(holder);
+        held->setContentsMargins(0, 0, 0, 0);
+        held->addWidget(new NativeCreatorProfile(m_store, [] { return AccountSettingsFields(); }, [](const QString &) {}, holder));
+        section->addWidget(holder);
+    }
+
+    DezStore *m_store;
+    QWidget *m_body = nullptr;
+};
+
+// The own profile on the tools page that holds it.
+NativeCreatorProfile *ownProfileOf(QWidget *page)
+{
+    return page->findChild<NativeCreatorProfile *>();
+}
+
 bool accountShown(QWidget *widget)
 {
-    auto *page = static_cast<NativeCreatorProfile *>(widget);
-    return page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
+    NativeCreatorProfile *page = ownProfileOf(widget);
+    return page && page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
 }
 
 } // namespace
@@ -354,9 +438,7 @@ int main(int argc, char **argv)
     const Build terminalTab = [&store] { return new TerminalPage(&store, std::nullopt, true); };
     const Build feedPage = [&store] { return new KelvaroFeedPage(&store); };
     const Build studioPage = [&store] { return new flow::OrderFlowStudioPage(&store, true, [] {}); };
-    const Build accountPage = [&store] {
-        return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {});
-    };
+    const Build accountPage = [&store] { return new AccountToolsPage(&store); };
     // My Account's page is shown once the account views are read.
     const auto readAccount = [&store] {
         runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
@@ -590,7 +672,7 @@ int main(int argc, char **argv)
         notices(changed, [&store](int) { Q_EMIT store.changed(); });
         // An answer that changes one part, as the profile, the posts and the counts each do while
         // the page opens: here the own posts told again with one more like.
-        AccountOverview *overview = static_cast<NativeCreatorProfile *>(shown->page)->overview();
+        AccountOverview *overview = ownProfileOf(shown->page)->overview();
         QList<QJsonObject> posts = *overview->state().posts;
         if (posts.isEmpty())
             posts.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("bench-post")}, {QStringLiteral("mine"), true}});

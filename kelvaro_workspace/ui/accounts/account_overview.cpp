@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/social/trader_card_view.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLocale>
@@ -367,6 +368,32 @@ void AccountOverview::rebuild()
         m_part->show();
     }
     rebuildPart();
+    fitScrollingPage();
+}
+
+void AccountOverview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_in.fullPage)
+        fitScrollingPage();
+}
+
+void AccountOverview::fitScrollingPage()
+{
+    // In a page that scrolls, the page takes the overview's new height (and its scroll bar) only
+    // when the request climbs to it, a turn of the loop later: a paint between lays the page out
+    // at the old height and paints it all again at the new one. The page is told now.
+    if (!isVisible())
+        return;
+    for (QWidget *at = parentWidget(); at; at = at->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(at)) {
+            if (area->widgetResizable() && area->widget() && area->widget()->isAncestorOf(this)) {
+                QEvent request(QEvent::LayoutRequest);
+                QCoreApplication::sendEvent(area, &request);
+            }
+            return;
+        }
+    }
 }
 
 QWidget *AccountOverview::errorCard(QWidget *parent)
@@ -479,6 +506,10 @@ void AccountOverview::rebuildPart()
     m_header->showMadeParts();
     if (m_cardPage)
         m_cardPage->showMadeParts();
+    // Each widget shown posts a repaint of itself; when an answer arrives among posted events,
+    // those come after the paint the answer asked for and paint the new parts again. Taken now,
+    // they join that paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void AccountOverview::buildPartTop()

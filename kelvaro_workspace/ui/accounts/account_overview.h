@@ -107,9 +107,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void makePostsLater();
+    void fitScrollingPage();
     static QCoro::Task<> postsRead(QPointer<AccountOverview> self, std::function<QCoro::Task<QJsonObject>()> read);
     static QCoro::Task<> countsRead(QPointer<AccountOverview> self,
                                     std::function<QCoro::Task<QJsonObject>(QString)> read, QString authorId);

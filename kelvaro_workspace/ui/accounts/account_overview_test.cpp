@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <optional>
+
 using namespace dez;
 using namespace Qt::StringLiterals;
 
@@ -319,6 +321,57 @@ private Q_SLOTS:
 
     // The tab pages are made in the column that shows them: a stack moved in after it was made
     // styles all it holds again (the account tab with its settings card).
+    // In a page that scrolls, as the tools page holds it, the answer that grows the overview
+    // gives the page its new height before the overview is painted: else a paint lays the page
+    // out at the old height and the next one paints all of it again.
+    void theScrollingPageTakesTheNewHeightBeforeThePaint()
+    {
+        ShownHost host;
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *content = new QWidget;
+        auto *list = new QVBoxLayout(content);
+        list->setContentsMargins(0, 0, 0, 0);
+        auto *tall = new QWidget;
+        tall->setFixedHeight(700); // the page's other sections: the overview reaches past the window
+        list->addWidget(tall);
+        AccountOverview::Inputs in;
+        in.month = overviewJson(R"({"summary":{"trades":0}})");
+        auto *overview = new AccountOverview(in, new QWidget, content);
+        list->addWidget(overview);
+        list->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(content);
+        host.column->addWidget(scroll);
+        QTRY_VERIFY(overview->isVisible());
+        QTRY_VERIFY(overview->state().posts.has_value());
+        QCoreApplication::sendPostedEvents();
+        struct FirstPaint : QObject {
+            QScrollArea *scroll = nullptr;
+            std::optional<bool> fitted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !fitted) {
+                    QWidget *page = scroll->widget();
+                    fitted = page->height()
+                        == std::max(scroll->viewport()->height(), page->heightForWidth(scroll->viewport()->width()));
+                }
+                return false;
+            }
+        } first;
+        first.scroll = scroll;
+        const int before = content->height();
+        // A bio of several lines: the header grows past the line it kept while the profile was read.
+        in.profile = overviewJson(R"({"name":"Ana","bio":"Swing trades on gold in the London session, with a fixed risk per trade and no trade in the hour before the US open. Journal shared every Friday, losses included."})");
+        in.profileLoaded = true;
+        overview->installEventFilter(&first);
+        overview->setInputs(in);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); // the paint it marked, first
+        QTRY_VERIFY(first.fitted.has_value());
+        QVERIFY(*first.fitted);
+        QVERIFY(content->height() > before);
+    }
+
     void theTabsAreMadeInTheirColumn()
     {
         ShownHost host;
@@ -469,11 +522,32 @@ private Q_SLOTS:
         const QPointer<QWidget> panel = first->findChild<QWidget *>(u"trader-card-empty"_s);
         QVERIFY(panel);
         QVERIFY(first->findChild<QWidget *>(u"badge-voice-locked"_s));
+        const auto badgesPanel = [](QWidget *card) -> GlassCard * {
+            for (auto *glass : card->findChildren<GlassCard *>(u"trader-card-badges"_s))
+                return glass;
+            return nullptr;
+        };
+        const QPointer<GlassCard> badges = badgesPanel(first);
+        QVERIFY(badges);
+        const QString earnedBefore = badges->findChild<DezText *>(u"trader-card-headline"_s)->text();
         QTRY_VERIFY(shownCard());
         QWidget *card = shownCard();
         QCOMPARE(card, first.data());
         QVERIFY(panel);
         QVERIFY(card->findChild<QWidget *>(u"badge-voice-earned"_s));
+        // The badges the posts answer earns are told in the panel that stands, every tile of it
+        // (those of either width) and its count with them.
+        QCOMPARE(badgesPanel(card), badges.data());
+        QVERIFY(!card->findChild<QWidget *>(u"badge-voice-locked"_s));
+        QCOMPARE(card->findChildren<QWidget *>(u"badge-voice-earned"_s).size(), 2);
+        for (QWidget *tile : card->findChildren<QWidget *>(u"badge-voice-earned"_s)) {
+            QStringList texts;
+            for (const DezText *line : tile->findChildren<DezText *>())
+                texts.append(line->text());
+            QCOMPARE(texts, QStringList({u"Community voice"_s, u"Share a post in the Kelvaro Feed"_s}));
+        }
+        const QString earnedAfter = badges->findChild<DezText *>(u"trader-card-headline"_s)->text();
+        QCOMPARE(earnedAfter.section(u' ', 0, 0).toInt(), earnedBefore.section(u' ', 0, 0).toInt() + 1);
         auto *sharing = card->findChild<QWidget *>(u"sharing-row"_s);
         QVERIFY(sharing);
         QCOMPARE(sharing->property("followers").toInt(), 4);

@@ -120,10 +120,15 @@ QWidget *cardRows(const QList<QWidget *> &panels)
 {
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("trader-card-rows"));
+    // It paints nothing of its own and grows at its foot as rows join: only what a growth
+    // uncovers is painted, not the rows above it again.
+    grid->setAttribute(Qt::WA_StaticContents);
     auto *rows = new RowsLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     for (QWidget *p : panels)
         rows->addWidget(p);
+    // The page around asks its height at a few widths many times in a pass: each keeps its plan.
+    rows->setKeepsHeights(true);
     rows->setPlanner([rows](double width) {
         constexpr double gap = 16;
         const int n = TraderCardView::columnsFor(width);
@@ -490,9 +495,11 @@ public:
         disc->installEventFilter(this);
         m_disc = disc;
         auto *title = text(badge.title, TextStyle{12.5, 600}, badge.earned ? FeedTone::ink : FeedTone::muted);
+        m_title = title;
         title->setFit(DezText::Fit::elide);
         title->setMinimumWidth(0);
         auto *rule = text(badge.rule, TextStyle{10.5, 400}, FeedTone::muted);
+        m_rule = rule;
         rule->setMaxLines(2);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -513,6 +520,20 @@ public:
             row->addWidget(disc, 0, Qt::AlignTop);
             row->addLayout(texts, 1);
         }
+    }
+
+    const TraderBadge &badge() const { return m_badge; }
+    // The badge its place in the panel now holds.
+    void take(const TraderBadge &badge)
+    {
+        if (badge.id == m_badge.id && badge.title == m_badge.title && badge.rule == m_badge.rule && badge.earned == m_badge.earned)
+            return;
+        m_badge = badge;
+        setObjectName(QStringLiteral("badge-") + badge.id + (badge.earned ? u"-earned" : u"-locked"));
+        m_title->setText(badge.title);
+        setFeedTone(m_title, badge.earned ? FeedTone::ink : FeedTone::muted);
+        m_rule->setText(badge.rule);
+        m_disc->update();
     }
 
 protected:
@@ -541,15 +562,39 @@ protected:
 private:
     TraderBadge m_badge;
     QWidget *m_disc;
+    DezText *m_title;
+    DezText *m_rule;
 };
 
-QWidget *badgePanel(const QList<TraderBadge> &badges, bool published)
+QString badgesHeadline(const QList<TraderBadge> &badges, bool published)
 {
     const qsizetype earned = std::count_if(badges.begin(), badges.end(), [](const TraderBadge &b) { return b.earned; });
     QString headline = QString::number(earned);
     if (!published)
         headline += QStringLiteral(" of ") + QString::number(badges.size());
-    headline += QStringLiteral(" earned");
+    return headline + QStringLiteral(" earned");
+}
+
+// As many badges as the panel shows (their order moves as they are earned): told in its tiles
+// where they stand. False when their number changed and the panel is to be made again.
+bool retellBadges(QWidget *panel, const QList<TraderBadge> &badges, bool published)
+{
+    QList<BadgeTile *> tiles; // a tile has no meta-object of its own
+    for (QWidget *child : panel->findChildren<QWidget *>())
+        if (auto *tile = dynamic_cast<BadgeTile *>(child))
+            tiles.append(tile);
+    auto *headline = panel->findChild<DezText *>(QStringLiteral("trader-card-headline"));
+    if (!headline || tiles.size() != 2 * badges.size())
+        return false;
+    for (qsizetype i = 0; i < tiles.size(); ++i)
+        tiles.at(i)->take(badges.at(i / 2));
+    headline->setText(badgesHeadline(badges, published));
+    return true;
+}
+
+QWidget *badgePanel(const QList<TraderBadge> &badges, bool published)
+{
+    const QString headline = badgesHeadline(badges, published);
     // The tiles depend on the width: compact ones are built too and only one set is shown.
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("trader-card-badges"));
@@ -563,6 +608,7 @@ QWidget *badgePanel(const QList<TraderBadge> &badges, bool published)
         rows->addWidget(wide.last());
         rows->addWidget(compact.last());
     }
+    rows->setKeepsHeights(true);
     rows->setPlanner([wide, compact](double width) {
         const BadgeGrid layout = BadgeGrid::forWidth(width);
         const QList<QWidget *> &tiles = layout.compact() ? compact : wide;
@@ -791,21 +837,34 @@ void TraderCardView::replace(QWidget *&held, QWidget *by)
     // The new part stands in the card before it is laid out, so it takes the card's style once.
     by->setParent(this);
     m_column->insertWidget(m_column->indexOf(held), by);
-    held->hide();
-    held->deleteLater();
-    held = by;
-    if (isVisible()) {
-        // A holder that never asks leaves them to the layout's show: those shown or gone drop out.
-        m_made.removeIf([](const QPointer<QWidget> &at) { return !at || at->isVisible(); });
-        m_made.append(by);
+    QWidget *old = std::exchange(held, by);
+    if (!isVisible()) {
+        old->hide();
+        old->deleteLater();
+        return;
+    }
+    // In a shown card the old part stays until the new one shows in its place: a part of the page
+    // beside the card shown first lays the page out, and would find the card without either.
+    by->hide();
+    m_made.append(std::pair(QPointer<QWidget>(by), QPointer<QWidget>(old)));
+    if (!m_madeDue) {
+        // A holder that never asks has them shown when the loop turns.
+        m_madeDue = true;
+        QMetaObject::invokeMethod(this, [this] { showMadeParts(); }, Qt::QueuedConnection);
     }
 }
 
 void TraderCardView::showMadeParts()
 {
-    for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
+    m_madeDue = false;
+    for (const auto &[part, old] : std::exchange(m_made, {})) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
         if (part)
-            showAdopted(part);
+            part->show();
+    }
 }
 
 void TraderCardView::setSharing(QWidget *sharing)
@@ -818,7 +877,7 @@ void TraderCardView::setSharing(QWidget *sharing)
 
 void TraderCardView::setBadges(const QList<TraderBadge> &badges)
 {
-    if (m_badges)
+    if (m_badges && !retellBadges(m_badges, badges, m_published))
         replace(m_badges, badgePanel(badges, m_published));
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 class QVBoxLayout;
@@ -64,7 +65,10 @@ private:
     QPointer<QWidget> m_grid;
     QList<std::function<QWidget *()>> m_later;
     bool m_stepDue = false;
-    QList<QPointer<QWidget>> m_made; // made again in the shown card, not yet shown
+    // Made again in the shown card, not yet shown, each with the part it replaces: the old part
+    // stands until the new one shows, so that no layout pass finds the card without either.
+    QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_made;
+    bool m_madeDue = false;
 };
 
 // A thin rounded bar: a faint track and a fill over a fraction of it.

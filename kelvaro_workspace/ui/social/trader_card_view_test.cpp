@@ -11,7 +11,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <limits>
 
 using namespace dez;
 using namespace dez::testing;
@@ -42,6 +47,14 @@ QList<TraderBadge> nineLocked()
     QList<TraderBadge> badges;
     for (const char *id : {"member", "first", "active", "sharp", "edge", "streak", "steady", "voice", "veteran"})
         badges.append({QString::fromLatin1(id), QStringLiteral("Title"), QStringLiteral("Rule"), false});
+    return badges;
+}
+
+// One badge fewer than the nine: the panel is made again, not told in place.
+QList<TraderBadge> eightLocked()
+{
+    QList<TraderBadge> badges = nineLocked();
+    badges.removeLast();
     return badges;
 }
 
@@ -253,7 +266,7 @@ private Q_SLOTS:
             order.old.append(card);
         qApp->installEventFilter(&order);
         if (badges) {
-            view.setBadges(nineLocked());
+            view.setBadges(eightLocked());
         } else {
             auto *sharing = new QWidget;
             sharing->setObjectName(QStringLiteral("sharing"));
@@ -265,6 +278,87 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents();
         qApp->removeEventFilter(&order);
         QVERIFY2(!order.seen.isEmpty() && order.seen.constFirst() == u"shown", qPrintable(order.seen.join(u',')));
+    }
+
+    // The same answer shows a part of the page beside the card first (the header's counters for
+    // the counts): that layout pass still finds the card whole, the old part standing until the
+    // card shows the new one in its place.
+    void aPartShownBesideKeepsTheCardWhole_data()
+    {
+        QTest::addColumn<bool>("badges");
+        QTest::newRow("badges") << true;
+        QTest::newRow("sharing") << false;
+    }
+
+    void aPartShownBesideKeepsTheCardWhole()
+    {
+        QFETCH(bool, badges);
+        struct Lowest : QObject {
+            int height = std::numeric_limits<int>::max();
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    height = std::min(height, static_cast<QResizeEvent *>(event)->size().height());
+                return false;
+            }
+        } lowest;
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *beside = new QWidget(&host);
+        beside->setFixedHeight(30);
+        beside->hide();
+        column->addWidget(beside);
+        auto *view = new TraderCardView({std::nullopt, nineLocked(), {}, {}, {}, nullptr, false}, &host);
+        column->addWidget(view);
+        column->addStretch(1);
+        host.resize(1000, 1400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(view->height() > 0);
+        const int before = view->height();
+        const QPointer<QWidget> old = badges ? view->findChild<QWidget *>(QStringLiteral("trader-card-badges"))
+                                             : view->findChild<QWidget *>(QStringLiteral("trader-card-note"));
+        QVERIFY(old);
+        const qsizetype badgeParts = view->findChildren<QWidget *>(QStringLiteral("trader-card-badges")).size();
+        view->installEventFilter(&lowest);
+        QWidget *made = nullptr;
+        if (badges) {
+            view->setBadges(eightLocked());
+        } else {
+            made = new QWidget;
+            made->setObjectName(QStringLiteral("sharing"));
+            made->setFixedHeight(old->height());
+            view->setSharing(made);
+        }
+        beside->show(); // lays the page out at once
+        view->showMadeParts();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+        view->removeEventFilter(&lowest);
+        QVERIFY2(lowest.height >= before, qPrintable(QStringLiteral("%1 < %2").arg(lowest.height).arg(before)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+        if (made)
+            QVERIFY(made->isVisible());
+        else
+            QCOMPARE(view->findChildren<QWidget *>(QStringLiteral("trader-card-badges")).size(), badgeParts);
+    }
+
+    // A holder that never asks still sees the new part in place of the old one.
+    void aPartMadeAgainShowsWithoutBeingAsked()
+    {
+        TraderCardView view({std::nullopt, nineLocked(), {}, {}, {}, nullptr, false});
+        view.resize(1000, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QPointer<QWidget> note = view.findChild<QWidget *>(QStringLiteral("trader-card-note"));
+        QVERIFY(note);
+        auto *sharing = new QWidget;
+        sharing->setObjectName(QStringLiteral("sharing"));
+        view.setSharing(sharing);
+        QTRY_VERIFY(sharing->isVisible());
+        QTRY_VERIFY(!note);
     }
 
     void columnsFollowTheWidth()

@@ -76,6 +76,7 @@ class HeaderCounter : public QWidget {
 public:
     HeaderCounter(const QString &value, const QString &label, std::function<void()> onTap, QWidget *parent)
         : QWidget(parent)
+        , m_label(label)
         , m_onTap(std::move(onTap))
     {
         auto *column = new QVBoxLayout(this);
@@ -94,9 +95,13 @@ public:
         setFeedTone(name, FeedTone::muted);
         column->addWidget(number);
         column->addWidget(name);
+        m_number = number;
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
     }
+    const QString &label() const { return m_label; }
+    bool tappable() const { return bool(m_onTap); }
+    void setValue(const QString &value) { m_number->setText(value); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -106,12 +111,41 @@ protected:
     }
 
 private:
+    QString m_label;
+    DezText *m_number = nullptr;
     std::function<void()> m_onTap;
 };
 
 QString countText(std::optional<qint64> n)
 {
     return n ? QString::number(*n) : QStringLiteral("—");
+}
+
+// One counter of the own header: what it counts, its value, the tap it offers and its name.
+struct HeaderEntry {
+    QString label;
+    QString value;
+    std::function<void()> TraderProfileHeader::Inputs::*tap = nullptr;
+    QString key;
+};
+
+QList<HeaderEntry> headerEntries(const TraderProfileHeader::Inputs &in, bool wide)
+{
+    const TraderCard *card = in.card ? &*in.card : nullptr;
+    QList<HeaderEntry> entries{
+        {QStringLiteral("Trades"), card ? QString::number(card->trades()) : QStringLiteral("—"), nullptr, {}},
+        {QStringLiteral("Win rate"), card ? profilePercent(card->winRate()) : QStringLiteral("—"), nullptr, {}},
+        {wide ? QStringLiteral("Trading days") : QStringLiteral("Days"), card ? QString::number(card->tradingDays()) : QStringLiteral("—"), nullptr, {}},
+        {QStringLiteral("Posts"), in.posts ? QString::number(*in.posts) + (in.morePosts ? QStringLiteral("+") : QString()) : QStringLiteral("—"), nullptr, {}},
+        {QStringLiteral("Likes"), countText(in.likes), nullptr, {}},
+    };
+    if (in.followers)
+        entries.append({QStringLiteral("Followers"), QString::number(*in.followers), &TraderProfileHeader::Inputs::onFollowers,
+                        QStringLiteral("profile-followers")});
+    if (in.following)
+        entries.append({QStringLiteral("Following"), QString::number(*in.following), &TraderProfileHeader::Inputs::onFollowing,
+                        QStringLiteral("profile-following")});
+    return entries;
 }
 
 } // namespace
@@ -320,13 +354,34 @@ bool sameCounters(const TraderProfileHeader::Inputs &a, const TraderProfileHeade
 void TraderProfileHeader::setInputs(Inputs inputs)
 {
     // Answers come one by one and most change only the counters (the posts, then the follows):
-    // the rest of the header stands, and only the counters' row is made again.
-    const bool sameHead = m_countersRow && m_builtDark == dezThemeOf(this).dark && headSignature(m_in) == headSignature(inputs);
+    // the rest of the header stands, and only the counters' row is made again. The posts answer
+    // may offer the decorations too, whose chip alone is new: the chips' row is made again.
+    QJsonObject before = headSignature(m_in);
+    QJsonObject after = headSignature(inputs);
+    const bool standing = m_countersRow && m_builtDark == dezThemeOf(this).dark;
+    const bool sameHead = standing && before == after;
+    before.remove(QStringLiteral("decorate"));
+    after.remove(QStringLiteral("decorate"));
+    const bool onlyChips = standing && !sameHead && m_chipsRow && before == after;
     const bool counters = sameCounters(m_in, inputs);
     m_in = std::move(inputs);
-    if (!sameHead) {
+    if (onlyChips) {
+        QWidget *old = m_chipsRow;
+        if (QWidget *row = buildChips(old->parentWidget())) {
+            m_chipsRow = row;
+            delete old->parentWidget()->layout()->replaceWidget(old, row);
+            old->hide();
+            old->deleteLater();
+            if (isVisible())
+                made(row);
+        } else {
+            build(m_wide);
+            return;
+        }
+    }
+    if (!sameHead && !onlyChips) {
         build(m_wide);
-    } else if (!counters) {
+    } else if (!counters && !retellCounters()) {
         QWidget *old = m_countersRow;
         m_countersRow = buildCounters(m_clip);
         delete m_clip->layout()->replaceWidget(old, m_countersRow);
@@ -482,47 +537,52 @@ QWidget *TraderProfileHeader::buildChips(QWidget *parent)
 
 QWidget *TraderProfileHeader::buildCounters(QWidget *parent)
 {
-    const TraderCard *card = m_in.card ? &*m_in.card : nullptr;
-    struct Entry {
-        QString label;
-        QString value;
-        std::function<void()> onTap;
-        QString key;
-    };
-    QList<Entry> entries{
-        {QStringLiteral("Trades"), card ? QString::number(card->trades()) : QStringLiteral("—"), {}, {}},
-        {QStringLiteral("Win rate"), card ? profilePercent(card->winRate()) : QStringLiteral("—"), {}, {}},
-        {m_wide ? QStringLiteral("Trading days") : QStringLiteral("Days"), card ? QString::number(card->tradingDays()) : QStringLiteral("—"), {}, {}},
-        {QStringLiteral("Posts"), m_in.posts ? QString::number(*m_in.posts) + (m_in.morePosts ? QStringLiteral("+") : QString()) : QStringLiteral("—"), {}, {}},
-        {QStringLiteral("Likes"), countText(m_in.likes), {}, {}},
-    };
     // A counter that stands through later inputs calls the latest ones.
     const auto latest = [this](std::function<void()> Inputs::*tap) -> std::function<void()> {
-        if (!(m_in.*tap))
+        if (!tap || !(m_in.*tap))
             return {};
         return [this, tap] {
             if (m_in.*tap)
                 (m_in.*tap)();
         };
     };
-    if (m_in.followers)
-        entries.append({QStringLiteral("Followers"), QString::number(*m_in.followers), latest(&Inputs::onFollowers), QStringLiteral("profile-followers")});
-    if (m_in.following)
-        entries.append({QStringLiteral("Following"), QString::number(*m_in.following), latest(&Inputs::onFollowing), QStringLiteral("profile-following")});
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("profile-counters"));
     auto *cells = new QHBoxLayout(row);
     cells->setContentsMargins(8, 0, 8, 0);
     cells->setSpacing(0);
     m_counters.clear();
-    for (const Entry &entry : entries) {
-        auto *cell = new HeaderCounter(entry.value, entry.label, entry.onTap, row);
+    m_counterCells.clear();
+    for (const HeaderEntry &entry : headerEntries(m_in, m_wide)) {
+        auto *cell = new HeaderCounter(entry.value, entry.label, latest(entry.tap), row);
         if (!entry.key.isEmpty())
             cell->setObjectName(entry.key);
         cells->addWidget(cell, 1);
         m_counters.append({entry.label, entry.value});
+        m_counterCells.append(cell);
     }
     return row;
+}
+
+bool TraderProfileHeader::retellCounters()
+{
+    // The same counters with other values take them where they stand: a row made again shows
+    // in a layout pass of its own, and with another part made by the same answer the header is
+    // laid out without one of them first.
+    const QList<HeaderEntry> entries = headerEntries(m_in, m_wide);
+    if (entries.size() != m_counterCells.size())
+        return false;
+    for (int i = 0; i < entries.size(); ++i) {
+        const auto *cell = static_cast<const HeaderCounter *>(m_counterCells.at(i).data());
+        const bool tap = entries.at(i).tap && bool(m_in.*(entries.at(i).tap));
+        if (!cell || cell->label() != entries.at(i).label || cell->tappable() != tap)
+            return false;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        static_cast<HeaderCounter *>(m_counterCells.at(i).data())->setValue(entries.at(i).value);
+        m_counters[i].second = entries.at(i).value;
+    }
+    return true;
 }
 
 void TraderProfileHeader::build(bool wide)
@@ -630,9 +690,20 @@ void TraderProfileHeader::build(bool wide)
         prompt->setObjectName(QStringLiteral("profile-bio-prompt"));
         prompt->setColour(argb(tone::accentBlue), true);
         rows->addWidget(prompt);
+    } else if (own) {
+        // While the profile is read, the line its bio or prompt takes is kept empty: the page
+        // below does not move, nor paint again whole, when the profile arrives.
+        auto *room = new ProfileTapText(QStringLiteral("Add a short bio: how you trade and what you share."), TextStyle{14, 500}, {});
+        room->setObjectName(QStringLiteral("profile-bio-room"));
+        QSizePolicy kept = room->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        room->setSizePolicy(kept);
+        room->hide();
+        rows->addWidget(room);
     }
-    if (QWidget *chips = buildChips(body))
-        rows->addWidget(chips);
+    m_chipsRow = buildChips(body);
+    if (m_chipsRow)
+        rows->addWidget(m_chipsRow);
     if (own && !wide) {
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(10);
@@ -642,6 +713,7 @@ void TraderProfileHeader::build(bool wide)
     }
     column->addWidget(body);
     m_countersRow = nullptr;
+    m_counterCells.clear();
     if (own) {
         column->addWidget(profileHairline(clip));
         m_countersRow = buildCounters(clip);

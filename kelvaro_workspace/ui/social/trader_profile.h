@@ -143,6 +143,7 @@ private:
     void build(bool wide);
     void placePicture();
     QWidget *buildChips(QWidget *parent);
+    bool retellCounters();
     QWidget *buildCounters(QWidget *parent);
     void made(QWidget *part);
 
@@ -154,6 +155,8 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_clip = nullptr;
     QPointer<QWidget> m_countersRow; // the own header's counters, made again on their own
+    QPointer<QWidget> m_chipsRow;    // its chips, made again on their own for the decorations
+    QList<QPointer<QWidget>> m_counterCells; // the counters' cells, in order, told new values in place
     TraderCover *m_cover = nullptr;
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;

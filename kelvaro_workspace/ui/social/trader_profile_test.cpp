@@ -265,6 +265,42 @@ private Q_SLOTS:
         QCOMPARE(header->cover(), made.data());
     }
 
+    // The own header read keeps the room of its bio line: the page below it does not move when
+    // the profile arrives with a one-line bio or with none (the prompt to add one).
+    void theOwnHeaderKeepsItsHeightWhenTheProfileArrives_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::newRow("wide, no bio") << 1000 << QByteArray(R"({"handle":"ana"})");
+        QTest::newRow("wide, one-line bio") << 1000 << QByteArray(R"({"handle":"ana","bio":"Swing trader."})");
+        QTest::newRow("narrow, no bio") << 600 << QByteArray("{}");
+        QTest::newRow("narrow, one-line bio") << 600 << QByteArray(R"({"bio":"Swing trader."})");
+    }
+
+    void theOwnHeaderKeepsItsHeightWhenTheProfileArrives()
+    {
+        QFETCH(int, width);
+        QFETCH(QByteArray, profile);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        host.resize(width, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        TraderProfileHeader::Inputs in = own("{}", false);
+        auto *header = new TraderProfileHeader(in, &host);
+        column->addWidget(header);
+        QTRY_COMPARE(header->width(), width);
+        const int reading = header->heightForWidth(width);
+        in.profile = json(profile);
+        in.profileRead = true;
+        header->setInputs(in);
+        header->showMadeParts();
+        QCOMPARE(header->heightForWidth(width), reading);
+        // The room is no text of its own once the profile is read.
+        QVERIFY(!header->findChild<QWidget *>(QStringLiteral("profile-bio-room")));
+    }
+
     // The header's card is made in the header: moved in after it was made, all it holds took the
     // page's style once more.
     void theHeaderCardIsMadeInPlace()
@@ -325,11 +361,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("counted");
         QTest::addColumn<bool>("rebuilt");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("decorate");
         QTest::newRow("follows counted") << QByteArray("{}") << true << false
-                                         << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"};
-        QTest::newRow("posts read again") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"};
+                                         << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"} << false;
+        QTest::newRow("posts read again") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"} << false;
         QTest::newRow("a new name") << QByteArray(R"({"name":"Bia"})") << true << true
-                                    << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"};
+                                    << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"} << false;
+        // The posts answer offers the decorations: the chips' row takes the chip, the rest stands.
+        QTest::newRow("decorations offered") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"}
+                                             << true;
     }
 
     void countersAnswerKeepsTheRestOfTheHeader()
@@ -338,6 +378,7 @@ private Q_SLOTS:
         QFETCH(bool, counted);
         QFETCH(bool, rebuilt);
         QFETCH(QStringList, shown);
+        QFETCH(bool, decorate);
         TraderProfileHeader::Inputs in = own();
         in.posts = 2;
         in.likes = 1;
@@ -355,8 +396,22 @@ private Q_SLOTS:
             in.following = 4;
             in.onFollowers = [] {};
         }
+        int decorated = 0;
+        if (decorate)
+            in.onDecorate = [&decorated] { ++decorated; };
         header.setInputs(in);
         QCOMPARE(header.cover() != before.data(), rebuilt);
+        header.showMadeParts();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(header.chipTexts().contains(QStringLiteral("Decorations")), decorate);
+        const auto decorations = header.findChildren<QWidget *>(QStringLiteral("profile-decorations"));
+        QCOMPARE(decorations.size(), decorate ? 1 : 0);
+        if (decorate) {
+            QTRY_VERIFY(decorations.first()->isVisible());
+            QTest::mouseClick(decorations.first(), Qt::LeftButton);
+            QCOMPARE(decorated, 1);
+            QCOMPARE(header.findChildren<QWidget *>(QStringLiteral("profile-chips")).size(), 1);
+        }
         for (const QString &counter : shown)
             QVERIFY2(labels(header).contains(counter), qPrintable(labels(header).join(u',')));
         QCOMPARE(header.findChildren<DezText *>(QStringLiteral("profile-name")).size(), 1);
@@ -379,14 +434,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<bool>("counted");
-        QTest::newRow("the profile read") << QByteArray(R"({"name":"Bia","bio":"Swing trades."})") << false;
-        QTest::newRow("follows counted") << QByteArray("{}") << true;
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("the profile read") << QByteArray(R"({"name":"Bia","bio":"Swing trades."})") << false << false;
+        QTest::newRow("follows counted") << QByteArray("{}") << true << false;
+        // The posts answer: new counts and the decorations chip at once.
+        QTest::newRow("the posts read") << QByteArray("{}") << false << true;
     }
 
     void anAnswerNeverLaysTheHeaderOutWithoutWhatItMakes()
     {
         QFETCH(QByteArray, profile);
         QFETCH(bool, counted);
+        QFETCH(bool, posts);
         struct Lowest : QObject {
             int height = std::numeric_limits<int>::max();
             bool eventFilter(QObject *, QEvent *event) override
@@ -399,7 +458,12 @@ private Q_SLOTS:
         QWidget host;
         auto *column = new QVBoxLayout(&host);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *header = new TraderProfileHeader(own("{}", false), &host);
+        TraderProfileHeader::Inputs first = own("{}", posts);
+        if (posts) {
+            first.posts = 2;
+            first.likes = 1;
+        }
+        auto *header = new TraderProfileHeader(first, &host);
         column->addWidget(header);
         column->addStretch(1);
         host.resize(900, 900);
@@ -413,6 +477,12 @@ private Q_SLOTS:
             in.followers = 12;
             in.following = 4;
         }
+        if (posts) {
+            in = first;
+            in.posts = 3;
+            in.likes = 5;
+            in.onDecorate = [] {};
+        }
         header->installEventFilter(&lowest);
         header->setInputs(in);
         header->showMadeParts(); // as the page that holds it does, its other changes made
@@ -422,6 +492,14 @@ private Q_SLOTS:
         QVERIFY2(lowest.height >= before, qPrintable(QString::number(lowest.height)));
         const auto rows = header->findChildren<QWidget *>(QStringLiteral("profile-counters"));
         QCOMPARE(std::count_if(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible() && row->height() > 0; }), 1);
+        if (posts) {
+            QStringList shown;
+            for (DezText *value : header->findChildren<DezText *>(QStringLiteral("profile-counter-value")))
+                if (value->isVisible())
+                    shown.append(value->text());
+            QCOMPARE(shown, (QStringList{"—", "—", "—", "3", "5"}));
+            QVERIFY(header->chipTexts().contains(QStringLiteral("Decorations")));
+        }
     }
 
     void picturesOutsideTheMediaFolderAreNotShown()
