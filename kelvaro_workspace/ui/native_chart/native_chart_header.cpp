@@ -70,6 +70,16 @@ void setStyleSheetIfOther(QWidget *widget, const QString &style)
         widget->setStyleSheet(style);
 }
 
+// Shown or hidden only when that changes what it will be: a widget shown again activates its row's
+// layout and polishes its buttons there and then, before the header itself shows them.
+void setVisibleIfOther(QWidget *widget, bool visible)
+{
+    // Never hidden by hand, a widget made before its parent showed shows with it.
+    const bool showing = !widget->isHidden() || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (showing != visible)
+        widget->setVisible(visible);
+}
+
 void setToolTipIfOther(QWidget *widget, const QString &tip)
 {
     if (widget->toolTip() != tip)
@@ -153,7 +163,7 @@ void NativeChartHeader::refresh()
         build();
 
     placeLeading();
-    m_title->setVisible(params.showTitle);
+    setVisibleIfOther(m_title, params.showTitle);
     if (params.showTitle)
         m_title->setText(nativeChartTitle(params.instrument, params.timeframe));
 
@@ -181,21 +191,21 @@ void NativeChartHeader::refresh()
     // but a freehand stroke can be dropped.
     const bool drafting = !m_state.draftAnchors().isEmpty() && !m_state.freehandTool();
     const std::optional<NativeDrawingTool> tool = nativeDrawingTool(m_state.activeTool());
-    m_finish->setVisible(drafting && m_state.activeTool() != NativeChartCandidateState::kCursor && tool
+    setVisibleIfOther(m_finish, drafting && m_state.activeTool() != NativeChartCandidateState::kCursor && tool
                          && tool->anchorCount == 0);
     m_finish->setEnabled(m_state.draftAnchors().size() >= 2);
-    m_cancel->setVisible(drafting);
+    setVisibleIfOther(m_cancel, drafting);
     for (QToolButton *button : std::as_const(m_navigation))
-        button->setVisible(navigation);
+        setVisibleIfOther(button, navigation);
 
     const bool vertices = m_state.editingVertices();
     m_undo->setEnabled(vertices ? !m_state.draftAnchors().isEmpty() : m_state.drawingHistory().canUndo());
     m_redo->setEnabled(vertices ? !m_state.draftRedoAnchors().isEmpty() : m_state.drawingHistory().canRedo());
 
     const bool phone = params.phoneLayout();
-    m_headerRow->setVisible(!phone);
-    m_timeRow->setVisible(!phone);
-    m_showToolsRow->setVisible(!phone && !drawingsOn);
+    setVisibleIfOther(m_headerRow, !phone);
+    setVisibleIfOther(m_timeRow, !phone);
+    setVisibleIfOther(m_showToolsRow, !phone && !drawingsOn);
 
     setTextIfOther(m_zone, zone);
     setTextIfOther(m_hours, appearance.timeHours() + u'h');
@@ -224,7 +234,7 @@ void NativeChartHeader::applyInk(bool dark)
             entry.button->setIcon(glyphIcon(entry.glyph, entry.size, ink, IconFont::material));
         setStyleSheetIfOther(entry.button, entry.text ? textButtonStyle(ink) : QString());
     }
-    m_title->setStyleSheet(u"color: " + ink.name() + u";");
+    setStyleSheetIfOther(m_title, u"color: " + ink.name() + u";");
     m_inkDark = dark;
 }
 
@@ -559,7 +569,7 @@ void NativeChartHeader::placeChips(bool dark)
             chip.chip->setToolTip(nativeStudyChipTooltip(study));
         setToolTipIfOther(chip.remove, QStringLiteral("Remove ") + study.configuration.name());
     }
-    m_chipsRow->setVisible(!m_chips.isEmpty());
+    setVisibleIfOther(m_chipsRow, !m_chips.isEmpty());
 
     const QColor ink = nativeChartControlInk(dark);
     const QString background = appearance.showIndicatorBackground()
