@@ -74,8 +74,9 @@ void setStyleSheetIfOther(QWidget *widget, const QString &style)
 // layout and polishes its buttons there and then, before the header itself shows them.
 void setVisibleIfOther(QWidget *widget, bool visible)
 {
-    // Never hidden by hand, a widget made before its parent showed shows with it.
-    const bool showing = !widget->isHidden() || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    // Never hidden by hand, a widget shows with its parent when that shows.
+    const bool showing = !widget->isHidden()
+        || (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && !widget->parentWidget()->isVisible());
     if (showing != visible)
         widget->setVisible(visible);
 }
@@ -220,7 +221,7 @@ void NativeChartHeader::refresh()
         height += kShowToolsHeight;
     if (!m_chips.isEmpty())
         height += kChipsHeight;
-    m_content->show();
+    setVisibleIfOther(m_content, true);
     m_rowsHeight = height;
     setFixedHeight(height);
 }
