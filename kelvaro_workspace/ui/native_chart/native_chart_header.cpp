@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
+#include "kelvaro_workspace/ui/native_chart/native_menu_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,9 +115,9 @@ NativeChartHeader::NativeChartHeader(NativeChartCandidateState &state, QWidget *
 }
 
 QToolButton *NativeChartHeader::inkedButton(char32_t glyph, const QString &text, int size, std::function<void()> action,
-                                            QWidget *parent)
+                                            QWidget *parent, QToolButton *made)
 {
-    auto *button = new QToolButton(parent);
+    QToolButton *button = made ? made : new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIconSize(QSize(size, size));
     setToolTipIfOther(button, text);
@@ -291,13 +292,15 @@ void NativeChartHeader::buildHeaderRow(QWidget *content)
     });
     row->addWidget(m_drawings);
 
-    m_favorites = inkedButton(chart_glyph::star, QStringLiteral("Favorites"), 18, {}, inner);
+    // The favourites' menu is made when the member first opens it.
+    auto *favorites = new NativeMenuButton([this](QMenu *menu) {
+        menu->setObjectName(QStringLiteral("chart-favorites-menu"));
+        m_favoritesMenu = menu;
+        fillFavorites();
+    }, inner);
+    m_favorites = inkedButton(chart_glyph::star, QStringLiteral("Favorites"), 18, {}, inner, favorites);
     m_favorites->setObjectName(QStringLiteral("chart-favorites-button"));
     m_favorites->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_favorites->setPopupMode(QToolButton::InstantPopup);
-    m_favoritesMenu = new QMenu(m_favorites);
-    m_favoritesMenu->setObjectName(QStringLiteral("chart-favorites-menu"));
-    m_favorites->setMenu(m_favoritesMenu);
     row->addWidget(m_favorites);
 
     m_finish = inkedButton(0, QStringLiteral("Finish drawing"), 18, [state] {
@@ -416,9 +419,16 @@ void NativeChartHeader::placeFavorites()
     m_favorites->setEnabled(!favorites.isEmpty());
     if (m_favoriteTools == favorites)
         return;
+    m_favoriteTools = favorites;
+    if (m_favoritesMenu)
+        fillFavorites();
+}
+
+void NativeChartHeader::fillFavorites()
+{
     NativeChartCandidateState *state = &m_state;
     m_favoritesMenu->clear();
-    for (const QString &tool : favorites) {
+    for (const QString &tool : m_state.palette().favorites()) {
         const std::optional<NativeDrawingTool> entry = nativeDrawingTool(tool);
         if (!entry)
             continue;
@@ -426,7 +436,6 @@ void NativeChartHeader::placeFavorites()
         choice->setObjectName(u"favorite:" + tool);
         connect(choice, &QAction::triggered, this, [this, state, tool] { nativeChartAfterClick(this, [state, tool] { state->selectDrawingTool(tool); }); });
     }
-    m_favoriteTools = favorites;
 }
 
 void NativeChartHeader::buildShowToolsRow(QWidget *content)
