@@ -33,7 +33,6 @@ std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(6, 0, 6, 0);
@@ -41,7 +40,8 @@ std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
     scroll->setWidget(inner);
     // setWidget fills the widget's background; the row is see-through.
     inner->setAutoFillBackground(false);
-    // The rows take the chart's own background.
+    // The rows take the chart's own background; no style sheet says so, for one would have every
+    // button of the row styled through its rules.
     scroll->viewport()->setAutoFillBackground(false);
     return {scroll, row};
 }
