@@ -32,14 +32,6 @@ bool deniedStatus(int status)
     return status == 401 || status == 402 || status == 403;
 }
 
-std::optional<double> lastBarTime(const QJsonObject &chart)
-{
-    const QList<Bar> bars = chartBars(chart);
-    if (bars.isEmpty())
-        return std::nullopt;
-    return bars.last().time;
-}
-
 } // namespace
 
 const QString TerminalPageState::kNoBars = QStringLiteral("No valid chart bars are available yet.");
@@ -67,6 +59,13 @@ TerminalPageState::TerminalPageState(DezStore *store, std::optional<QJsonObject>
 TerminalPageState::~TerminalPageState()
 {
     close();
+}
+
+const QList<Bar> &TerminalPageState::chartCandles() const
+{
+    if (!m_chartCandles)
+        m_chartCandles = chartBars(m_chart);
+    return *m_chartCandles;
 }
 
 // --- Events of the page ---
@@ -449,16 +448,20 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
         }
         s = self.data();
         if (s->current(captured)) {
-            if (chartBars(answer).isEmpty())
+            QList<Bar> answerBars = chartBars(answer);
+            if (answerBars.isEmpty())
                 throw DezApiError(kNoBars);
             store->terminalViews().remember(captured.owner, captured.accountId, captured.display, answer);
             auto held = std::find_if(s->m_chartCache.cbegin(), s->m_chartCache.cend(),
                                      [&key](const auto &entry) { return entry.first == key; });
-            const QJsonObject merged = held != s->m_chartCache.cend() ? mergeChartHistory(held->second, answer) : answer;
+            const bool heldBefore = held != s->m_chartCache.cend();
+            const QJsonObject merged = heldBefore ? mergeChartHistory(held->second, answer) : answer;
+            QList<Bar> mergedBars = heldBefore ? chartBars(merged) : std::move(answerBars);
             int newCandles = 0;
-            if (const std::optional<double> last = lastBarTime(s->m_chart)) {
-                for (const Bar &bar : chartBars(merged))
-                    newCandles += bar.time > *last ? 1 : 0;
+            if (const QList<Bar> &shown = s->chartCandles(); !shown.isEmpty()) {
+                const double last = shown.last().time;
+                for (const Bar &bar : std::as_const(mergedBars))
+                    newCandles += bar.time > last ? 1 : 0;
             }
             s->rememberChart(key, merged);
             if (!preview) {
@@ -474,7 +477,7 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
                 else
                     s->m_livePrice.rest();
             }
-            s->replaceChart(merged);
+            s->replaceChart(merged, std::move(mergedBars));
             if (!preview) {
                 s->m_snapshotLive = true;
                 s->m_liveWindowTimer.start(kLiveWindowMs);

@@ -187,6 +187,8 @@ public:
     const QString &timeframe() const { return m_timeframe; }
     const QJsonObject &prefs() const { return m_prefs; }
     const QJsonObject &chart() const { return m_chart; }
+    // The snapshot's candles, read once for each snapshot.
+    const QList<Bar> &chartCandles() const;
     // Rises with every new chart object (an answer, an older page, a cached view), equal content
     // or not: the screen's memos compare it instead of the chart's candles.
     qint64 chartRevision() const { return m_chartRevision; }
@@ -464,9 +466,11 @@ private:
     void historyFailed(qint64 generation, const Failure &failure);
     // The screen redraws; a live price out of step with the chart is put right after it.
     void redraw();
-    void replaceChart(QJsonObject chart)
+    // With its candles when the caller has read them already.
+    void replaceChart(QJsonObject chart, std::optional<QList<Bar>> candles = std::nullopt)
     {
         m_chart = std::move(chart);
+        m_chartCandles = std::move(candles);
         ++m_chartRevision;
     }
 
@@ -482,6 +486,7 @@ private:
     QString m_timeframe = QStringLiteral("M5");
     QJsonObject m_prefs;
     QJsonObject m_chart;
+    mutable std::optional<QList<Bar>> m_chartCandles; // of m_chart, read on first use
     qint64 m_chartRevision = 0;
     std::optional<TerminalReplay> m_replay;
     bool m_showingCachedView = false;

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_live_painters.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
@@ -156,6 +157,13 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     // In the phone layout the header keeps only the chips; the phone toolbar has the rest.
     m_header = new NativeChartHeader(*m_state, this);
     m_state->mount();
+    // A kept copy that is slow to read holds the first picture no longer than this.
+    QTimer::singleShot(kKeptDrawingsWaitMs, this, [this] {
+        const bool waiting = waitsForKeptDrawings();
+        m_keptDrawingsWaitOver = true;
+        if (waiting)
+            update();
+    });
     // Made in its slot, the chart most often fills it: its first layout is at that width rather
     // than at a new widget's placeholder size, which its first resize would lay out again.
     if (parent)
@@ -416,6 +424,14 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
     // Vector surfaces (printing, recording) take the whole picture as drawing calls; the screen
     // keeps a picture of everything a pointer move leaves as it is.
     const bool raster = canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
+    if (raster && waitsForKeptDrawings()) {
+        // The first picture waits for the market's kept drawings: drawn before them, the whole
+        // base would be drawn again as they arrive.
+        paintNativeChartBackground(canvas, rect(), m_scene->inputs().dark, m_scene->inputs().appearance);
+        canvas.end();
+        m_state->frameDrawn();
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (!raster || !m_baseValid || m_base.size() != pixels) {
@@ -478,6 +494,12 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
     }
     canvas.end();
     m_state->frameDrawn();
+}
+
+bool NativeChartCandidate::waitsForKeptDrawings() const
+{
+    const NativeMarketDrawingsSession *session = m_state->marketSession();
+    return m_base.isNull() && !m_keptDrawingsWaitOver && session && !session->isOpened();
 }
 
 void NativeChartCandidate::resizeEvent(QResizeEvent *event)

@@ -160,6 +160,8 @@ private:
     void paintHoverLayers(QPainter &canvas, const PaneLayout &layout);
     // The freehand stroke still being drawn, over the plot only.
     void paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const;
+    // Whether the first picture still waits for the market's kept drawings.
+    bool waitsForKeptDrawings() const;
 
     std::unique_ptr<NativeChartCandidateState> m_state;
     // The company labels of the last paint: the clock's ticks repaint them without placing them again.
@@ -175,6 +177,9 @@ private:
     QImage m_frame;
     bool m_frameValid = false;
     int m_basePaints = 0;
+    // Past this the first picture is drawn without the kept drawings still being read.
+    static constexpr int kKeptDrawingsWaitMs = 400;
+    bool m_keptDrawingsWaitOver = false;
     std::optional<QString> m_paintFailure;
     std::optional<QString> m_layoutFailure;
 

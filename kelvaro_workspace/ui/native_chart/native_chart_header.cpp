@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
+#include "kelvaro_workspace/ui/native_chart/native_menu_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,6 @@ std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(6, 0, 6, 0);
@@ -40,7 +40,8 @@ std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
     scroll->setWidget(inner);
     // setWidget fills the widget's background; the row is see-through.
     inner->setAutoFillBackground(false);
-    // The rows take the chart's own background.
+    // The rows take the chart's own background; no style sheet says so, for one would have every
+    // button of the row styled through its rules.
     scroll->viewport()->setAutoFillBackground(false);
     return {scroll, row};
 }
@@ -68,6 +69,17 @@ void setStyleSheetIfOther(QWidget *widget, const QString &style)
     // A style sheet set again polishes the widget again.
     if (widget->styleSheet() != style)
         widget->setStyleSheet(style);
+}
+
+// Shown or hidden only when that changes what it will be: a widget shown again activates its row's
+// layout and polishes its buttons there and then, before the header itself shows them.
+void setVisibleIfOther(QWidget *widget, bool visible)
+{
+    // Never hidden by hand, a widget shows with its parent when that shows.
+    const bool showing = !widget->isHidden()
+        || (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && !widget->parentWidget()->isVisible());
+    if (showing != visible)
+        widget->setVisible(visible);
 }
 
 void setToolTipIfOther(QWidget *widget, const QString &tip)
@@ -103,9 +115,9 @@ NativeChartHeader::NativeChartHeader(NativeChartCandidateState &state, QWidget *
 }
 
 QToolButton *NativeChartHeader::inkedButton(char32_t glyph, const QString &text, int size, std::function<void()> action,
-                                            QWidget *parent)
+                                            QWidget *parent, QToolButton *made)
 {
-    auto *button = new QToolButton(parent);
+    QToolButton *button = made ? made : new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIconSize(QSize(size, size));
     setToolTipIfOther(button, text);
@@ -153,7 +165,7 @@ void NativeChartHeader::refresh()
         build();
 
     placeLeading();
-    m_title->setVisible(params.showTitle);
+    setVisibleIfOther(m_title, params.showTitle);
     if (params.showTitle)
         m_title->setText(nativeChartTitle(params.instrument, params.timeframe));
 
@@ -181,21 +193,21 @@ void NativeChartHeader::refresh()
     // but a freehand stroke can be dropped.
     const bool drafting = !m_state.draftAnchors().isEmpty() && !m_state.freehandTool();
     const std::optional<NativeDrawingTool> tool = nativeDrawingTool(m_state.activeTool());
-    m_finish->setVisible(drafting && m_state.activeTool() != NativeChartCandidateState::kCursor && tool
+    setVisibleIfOther(m_finish, drafting && m_state.activeTool() != NativeChartCandidateState::kCursor && tool
                          && tool->anchorCount == 0);
     m_finish->setEnabled(m_state.draftAnchors().size() >= 2);
-    m_cancel->setVisible(drafting);
+    setVisibleIfOther(m_cancel, drafting);
     for (QToolButton *button : std::as_const(m_navigation))
-        button->setVisible(navigation);
+        setVisibleIfOther(button, navigation);
 
     const bool vertices = m_state.editingVertices();
     m_undo->setEnabled(vertices ? !m_state.draftAnchors().isEmpty() : m_state.drawingHistory().canUndo());
     m_redo->setEnabled(vertices ? !m_state.draftRedoAnchors().isEmpty() : m_state.drawingHistory().canRedo());
 
     const bool phone = params.phoneLayout();
-    m_headerRow->setVisible(!phone);
-    m_timeRow->setVisible(!phone);
-    m_showToolsRow->setVisible(!phone && !drawingsOn);
+    setVisibleIfOther(m_headerRow, !phone);
+    setVisibleIfOther(m_timeRow, !phone);
+    setVisibleIfOther(m_showToolsRow, !phone && !drawingsOn);
 
     setTextIfOther(m_zone, zone);
     setTextIfOther(m_hours, appearance.timeHours() + u'h');
@@ -210,7 +222,7 @@ void NativeChartHeader::refresh()
         height += kShowToolsHeight;
     if (!m_chips.isEmpty())
         height += kChipsHeight;
-    m_content->show();
+    setVisibleIfOther(m_content, true);
     m_rowsHeight = height;
     setFixedHeight(height);
 }
@@ -224,7 +236,7 @@ void NativeChartHeader::applyInk(bool dark)
             entry.button->setIcon(glyphIcon(entry.glyph, entry.size, ink, IconFont::material));
         setStyleSheetIfOther(entry.button, entry.text ? textButtonStyle(ink) : QString());
     }
-    m_title->setStyleSheet(u"color: " + ink.name() + u";");
+    setStyleSheetIfOther(m_title, u"color: " + ink.name() + u";");
     m_inkDark = dark;
 }
 
@@ -280,13 +292,15 @@ void NativeChartHeader::buildHeaderRow(QWidget *content)
     });
     row->addWidget(m_drawings);
 
-    m_favorites = inkedButton(chart_glyph::star, QStringLiteral("Favorites"), 18, {}, inner);
+    // The favourites' menu is made when the member first opens it.
+    auto *favorites = new NativeMenuButton([this](QMenu *menu) {
+        menu->setObjectName(QStringLiteral("chart-favorites-menu"));
+        m_favoritesMenu = menu;
+        fillFavorites();
+    }, inner);
+    m_favorites = inkedButton(chart_glyph::star, QStringLiteral("Favorites"), 18, {}, inner, favorites);
     m_favorites->setObjectName(QStringLiteral("chart-favorites-button"));
     m_favorites->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_favorites->setPopupMode(QToolButton::InstantPopup);
-    m_favoritesMenu = new QMenu(m_favorites);
-    m_favoritesMenu->setObjectName(QStringLiteral("chart-favorites-menu"));
-    m_favorites->setMenu(m_favoritesMenu);
     row->addWidget(m_favorites);
 
     m_finish = inkedButton(0, QStringLiteral("Finish drawing"), 18, [state] {
@@ -405,9 +419,16 @@ void NativeChartHeader::placeFavorites()
     m_favorites->setEnabled(!favorites.isEmpty());
     if (m_favoriteTools == favorites)
         return;
+    m_favoriteTools = favorites;
+    if (m_favoritesMenu)
+        fillFavorites();
+}
+
+void NativeChartHeader::fillFavorites()
+{
     NativeChartCandidateState *state = &m_state;
     m_favoritesMenu->clear();
-    for (const QString &tool : favorites) {
+    for (const QString &tool : m_state.palette().favorites()) {
         const std::optional<NativeDrawingTool> entry = nativeDrawingTool(tool);
         if (!entry)
             continue;
@@ -415,7 +436,6 @@ void NativeChartHeader::placeFavorites()
         choice->setObjectName(u"favorite:" + tool);
         connect(choice, &QAction::triggered, this, [this, state, tool] { nativeChartAfterClick(this, [state, tool] { state->selectDrawingTool(tool); }); });
     }
-    m_favoriteTools = favorites;
 }
 
 void NativeChartHeader::buildShowToolsRow(QWidget *content)
@@ -559,7 +579,7 @@ void NativeChartHeader::placeChips(bool dark)
             chip.chip->setToolTip(nativeStudyChipTooltip(study));
         setToolTipIfOther(chip.remove, QStringLiteral("Remove ") + study.configuration.name());
     }
-    m_chipsRow->setVisible(!m_chips.isEmpty());
+    setVisibleIfOther(m_chipsRow, !m_chips.isEmpty());
 
     const QColor ink = nativeChartControlInk(dark);
     const QString background = appearance.showIndicatorBackground()

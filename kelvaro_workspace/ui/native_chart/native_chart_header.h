@@ -63,9 +63,11 @@ private:
     void buildTimeRow(QWidget *content);
     void buildChipsRow(QWidget *content);
     Inked &inkOf(const QToolButton *button);
-    QToolButton *inkedButton(char32_t glyph, const QString &text, int size, std::function<void()> action, QWidget *parent);
+    QToolButton *inkedButton(char32_t glyph, const QString &text, int size, std::function<void()> action, QWidget *parent,
+                             QToolButton *made = nullptr);
     void placeLeading();
     void placeFavorites();
+    void fillFavorites();
     void placeChips(bool dark);
     void applyInk(bool dark);
 

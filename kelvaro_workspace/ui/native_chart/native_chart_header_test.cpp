@@ -8,6 +8,7 @@
 #include "testing/screen_place.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -53,6 +54,17 @@ bool settled()
     bool passed = false;
     QTimer::singleShot(0, [&passed] { passed = true; });
     return QTest::qWaitFor([&passed] { return passed; });
+}
+
+// Presses the button as a member would; its menu, once open, is shut again.
+QMenu *pressOpen(QToolButton *button)
+{
+    QTimer::singleShot(0, button, [] {
+        if (QWidget *open = QApplication::activePopupWidget())
+            open->close();
+    });
+    QTest::mousePress(button, Qt::LeftButton);
+    return button->menu();
 }
 
 } // namespace
@@ -264,11 +276,28 @@ private Q_SLOTS:
         chart.resize(900, 520);
         QToolButton *favorites = shown(&chart, QStringLiteral("chart-favorites-button"));
         QVERIFY(favorites->isEnabled());
-        QAction *rectangle = favorites->menu()->findChild<QAction *>(QStringLiteral("favorite:rectangle"));
+        // The menu is made when the member opens it.
+        QVERIFY(!favorites->menu());
+        QMenu *menu = pressOpen(favorites);
+        QVERIFY(menu);
+        QAction *rectangle = menu->findChild<QAction *>(QStringLiteral("favorite:rectangle"));
         QVERIFY(rectangle);
         QCOMPARE(rectangle->text(), QStringLiteral("Rectangle"));
         rectangle->trigger();
         QTRY_COMPARE(chart.state().activeTool(), QStringLiteral("rectangle"));
+
+        // Other favourites, once it is made, are put in the same menu.
+        NativeDrawingPalette::Changes other;
+        other.favorites = QStringList{QStringLiteral("trend_line")};
+        chart.state().updateDrawingPalette(chart.state().palette().copyWith(other));
+        const auto listed = [menu] {
+            QStringList names;
+            for (const QAction *entry : menu->actions())
+                names.append(entry->objectName());
+            return names;
+        };
+        QTRY_COMPARE(listed(), QStringList{QStringLiteral("favorite:trend_line")});
+        QCOMPARE(favorites->menu(), menu);
 
         NativeDrawingPalette::Changes none;
         none.favorites = QStringList();

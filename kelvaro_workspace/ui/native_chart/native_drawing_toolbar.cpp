@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
+#include "kelvaro_workspace/ui/native_chart/native_menu_button.h"
 
 #include <QMenu>
 #include <QScrollArea>
@@ -135,7 +136,19 @@ void NativeDrawingToolbar::rebuild()
         bool active = false;
         for (const NativeDrawingTool &row : group.second)
             active = active || row.id == m_selectedTool;
-        auto *button = new QToolButton(column);
+        // The group's tools are put in when its menu first opens: the toolbar shows only its
+        // buttons, and a state change makes the column again.
+        const QString selected = m_selectedTool;
+        auto *button = new NativeMenuButton([this, i, selected, selectTool](QMenu *menu) {
+            for (const NativeDrawingTool &row : nativeDrawingTools().at(i).second) {
+                QAction *entry = menu->addAction(NativeDrawingGlyph::icon(row.id, QColor(0x26, 0x34, 0x42)), row.label);
+                entry->setObjectName(u"drawing-tool:" + row.id);
+                entry->setCheckable(true);
+                entry->setChecked(row.id == selected);
+                const QString id = row.id;
+                connect(entry, &QAction::triggered, this, [selectTool, id] { selectTool(id); });
+            }
+        }, column);
         button->setObjectName(u"drawing-tool-group:" + group.first);
         button->setIcon(glyphIcon(groupGlyphs().value(i, chart_glyph::tune), 18, active ? QColor::fromRgba(kDrawingAccent) : ink,
                                   IconFont::material));
@@ -145,76 +158,57 @@ void NativeDrawingToolbar::rebuild()
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setChecked(active);
-        button->setPopupMode(QToolButton::InstantPopup);
-        auto *menu = new QMenu(button);
-        // The group's tools are put in when its menu first opens: the toolbar shows only its
-        // buttons, and a state change makes the column again.
-        const QString selected = m_selectedTool;
-        connect(menu, &QMenu::aboutToShow, this, [this, menu, i, selected, selectTool] {
-            if (!menu->isEmpty())
-                return;
-            for (const NativeDrawingTool &row : nativeDrawingTools().at(i).second) {
-                QAction *entry = menu->addAction(NativeDrawingGlyph::icon(row.id, QColor(0x26, 0x34, 0x42)), row.label);
-                entry->setObjectName(u"drawing-tool:" + row.id);
-                entry->setCheckable(true);
-                entry->setChecked(row.id == selected);
-                const QString id = row.id;
-                connect(entry, &QAction::triggered, this, [selectTool, id] { selectTool(id); });
-            }
-        });
-        button->setMenu(menu);
         list->addWidget(button);
     }
 
-    // The palette's switches in one menu.
-    auto *switches = new QToolButton(column);
+    // The palette's switches in one menu, put in when it first opens; a palette change makes the
+    // column again.
+    auto *switches = new NativeMenuButton([this](QMenu *menu) {
+        auto addSwitch = [this, menu](const QString &key, const QString &label, bool on,
+                                      std::function<NativeDrawingPalette::Changes(bool)> change) {
+            QAction *entry = menu->addAction(label);
+            entry->setObjectName(key);
+            entry->setCheckable(true);
+            entry->setChecked(on);
+            connect(entry, &QAction::triggered, this, [this, change](bool checked) {
+                const NativeDrawingPalette next = m_palette.copyWith(change(checked));
+                const auto action = m_actions.paletteChanged;
+                nativeChartAfterClick(this, [action, next] {
+                    if (action)
+                        action(next);
+                });
+            });
+        };
+        addSwitch(QStringLiteral("drawing-switch:magnet"), QStringLiteral("Magnet"), m_palette.magnet(), [](bool on) {
+            NativeDrawingPalette::Changes c;
+            c.magnet = on;
+            return c;
+        });
+        addSwitch(QStringLiteral("drawing-switch:stay"), QStringLiteral("Stay in drawing mode"),
+                  m_palette.stayInDrawingMode(), [](bool on) {
+                      NativeDrawingPalette::Changes c;
+                      c.stayInDrawingMode = on;
+                      return c;
+                  });
+        addSwitch(QStringLiteral("drawing-switch:lock"), QStringLiteral("Lock all drawings"), m_palette.lockDrawings(),
+                  [](bool on) {
+                      NativeDrawingPalette::Changes c;
+                      c.lockDrawings = on;
+                      return c;
+                  });
+        addSwitch(QStringLiteral("drawing-switch:hide"), QStringLiteral("Hide all drawings"), m_palette.hideDrawings(),
+                  [](bool on) {
+                      NativeDrawingPalette::Changes c;
+                      c.hideDrawings = on;
+                      return c;
+                  });
+    }, column);
     switches->setObjectName(QStringLiteral("drawing-toolbar-switches"));
     switches->setIcon(glyphIcon(chart_glyph::tune, 18, ink, IconFont::material));
     switches->setIconSize(QSize(18, 18));
     switches->setToolTip(QStringLiteral("Drawing options"));
     switches->setAccessibleName(QStringLiteral("Drawing options"));
     switches->setAutoRaise(true);
-    switches->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(switches);
-    auto addSwitch = [this, menu](const QString &key, const QString &label, bool on,
-                                  std::function<NativeDrawingPalette::Changes(bool)> change) {
-        QAction *entry = menu->addAction(label);
-        entry->setObjectName(key);
-        entry->setCheckable(true);
-        entry->setChecked(on);
-        connect(entry, &QAction::triggered, this, [this, change](bool checked) {
-            const NativeDrawingPalette next = m_palette.copyWith(change(checked));
-            const auto action = m_actions.paletteChanged;
-            nativeChartAfterClick(this, [action, next] {
-                if (action)
-                    action(next);
-            });
-        });
-    };
-    addSwitch(QStringLiteral("drawing-switch:magnet"), QStringLiteral("Magnet"), m_palette.magnet(), [](bool on) {
-        NativeDrawingPalette::Changes c;
-        c.magnet = on;
-        return c;
-    });
-    addSwitch(QStringLiteral("drawing-switch:stay"), QStringLiteral("Stay in drawing mode"),
-              m_palette.stayInDrawingMode(), [](bool on) {
-                  NativeDrawingPalette::Changes c;
-                  c.stayInDrawingMode = on;
-                  return c;
-              });
-    addSwitch(QStringLiteral("drawing-switch:lock"), QStringLiteral("Lock all drawings"), m_palette.lockDrawings(),
-              [](bool on) {
-                  NativeDrawingPalette::Changes c;
-                  c.lockDrawings = on;
-                  return c;
-              });
-    addSwitch(QStringLiteral("drawing-switch:hide"), QStringLiteral("Hide all drawings"), m_palette.hideDrawings(),
-              [](bool on) {
-                  NativeDrawingPalette::Changes c;
-                  c.hideDrawings = on;
-                  return c;
-              });
-    switches->setMenu(menu);
     list->addWidget(switches);
 
     QToolButton *objects =

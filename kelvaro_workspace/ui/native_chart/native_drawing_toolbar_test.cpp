@@ -4,11 +4,30 @@
 #include "testing/test_main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace dez;
+
+namespace {
+
+// Presses the button as a member would; its menu, once open, is shut again.
+QMenu *pressOpen(QToolButton *button)
+{
+    QTimer::singleShot(0, button, [] {
+        if (QWidget *open = QApplication::activePopupWidget())
+            open->close();
+    });
+    QTest::mousePress(button, Qt::LeftButton);
+    return button->menu();
+}
+
+} // namespace
 
 class NativeDrawingToolbarTest : public QObject {
     Q_OBJECT
@@ -36,8 +55,7 @@ private Q_SLOTS:
         toolbar.resize(NativeDrawingToolbar::kWidth, 600);
         toolbar.show();
         auto *button = toolbar.findChild<QToolButton *>(u"drawing-tool-group:" + group);
-        QVERIFY(button && button->menu());
-        QMenu *menu = button->menu();
+        QVERIFY(button);
         const auto toolEntries = [&toolbar] {
             QStringList names;
             for (const QAction *entry : toolbar.findChildren<QAction *>()) {
@@ -46,10 +64,12 @@ private Q_SLOTS:
             }
             return names;
         };
-        QVERIFY(menu->actions().isEmpty());
+        // No menu of the toolbar is made before the member opens one.
+        QVERIFY(toolbar.findChildren<QMenu *>().isEmpty());
         QCOMPARE(toolEntries(), QStringList());
 
-        menu->popup(button->mapToGlobal(QPoint(button->width(), 0)));
+        QMenu *menu = pressOpen(button);
+        QVERIFY(menu);
         QStringList listed;
         QStringList ticked;
         for (QAction *entry : menu->actions()) {
@@ -78,6 +98,36 @@ private Q_SLOTS:
         QVERIFY(entry);
         entry->trigger();
         QTRY_COMPARE(chosen, picked);
+    }
+
+    // The switches' menu is made when the member opens it: it shows the palette's switches as they
+    // stand then, and a switch flipped there reports the palette with it flipped.
+    void theSwitchesShowThePaletteWhenTheirMenuOpens()
+    {
+        std::optional<NativeDrawingPalette> reported;
+        NativeDrawingToolbar::Actions actions;
+        actions.paletteChanged = [&reported](const NativeDrawingPalette &palette) { reported = palette; };
+        NativeDrawingPalette::Changes magnet;
+        magnet.magnet = true;
+        NativeDrawingToolbar toolbar(NativeDrawingPalette().copyWith(magnet), QStringLiteral("cursor"), false, actions);
+        toolbar.resize(NativeDrawingToolbar::kWidth, 600);
+        toolbar.show();
+        auto *switches = toolbar.findChild<QToolButton *>(QStringLiteral("drawing-toolbar-switches"));
+        QVERIFY(switches);
+        QVERIFY(!toolbar.findChild<QAction *>(QStringLiteral("drawing-switch:magnet")));
+
+        QMenu *menu = pressOpen(switches);
+        QVERIFY(menu);
+        QStringList ticked;
+        for (const QAction *entry : menu->actions()) {
+            if (entry->isChecked())
+                ticked.append(entry->objectName());
+        }
+        QCOMPARE(ticked, QStringList{QStringLiteral("drawing-switch:magnet")});
+        menu->findChild<QAction *>(QStringLiteral("drawing-switch:lock"))->trigger();
+        QTRY_VERIFY(reported.has_value());
+        QVERIFY(reported->magnet());
+        QVERIFY(reported->lockDrawings());
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace dez {
 
@@ -47,19 +48,26 @@ QColor studyColour(const QJsonObject &pane)
     return overlayColor(textValue(pane.value(u"color"), QStringLiteral("#2864ed")));
 }
 
-void paintStudyPlot(QPainter &canvas, QSizeF size, const QList<QPointF> &values, const QColor &colour, const QList<Bar> &bars,
-                    double visibleCount, double rightOffset, bool dark)
+// The values on show, as (x in the plot, value).
+QList<QPointF> studyPoints(QSizeF size, const QList<QPointF> &values, const QList<Bar> &bars, double visibleCount,
+                           double rightOffset)
 {
     const ChartGeometry geometry(bars, size, visibleCount, rightOffset);
-    const double w = size.width();
-    const double h = size.height();
-    const double plotWidth = std::max(w - kLabelStrip, 1.0);
+    const double plotWidth = std::max(size.width() - kLabelStrip, 1.0);
     QList<QPointF> points;
     for (const QPointF &value : values) {
         const double x = geometry.x(value.x());
         if (x >= 0 && x <= plotWidth)
             points.append(QPointF(x, value.y()));
     }
+    return points;
+}
+
+void paintStudyPoints(QPainter &canvas, QSizeF size, const QList<QPointF> &points, const QColor &colour, bool dark)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double plotWidth = std::max(w - kLabelStrip, 1.0);
     const QColor ink = dark ? QColor(0x9E, 0xAF, 0xC9) : QColor(0x70, 0x83, 0x9F);
     const QFont font = nativeChartFont(kTextSize);
     if (points.isEmpty()) {
@@ -105,8 +113,19 @@ void paintStudyPlot(QPainter &canvas, QSizeF size, const QList<QPointF> &values,
 void paintProtectedStudyPlot(QPainter &canvas, QSizeF size, const QJsonObject &pane, const QList<Bar> &bars,
                              double visibleCount, double rightOffset, bool dark)
 {
-    paintStudyPlot(canvas, size, studyValues(pane), studyColour(pane), bars, visibleCount, rightOffset, dark);
+    paintStudyPoints(canvas, size, studyPoints(size, studyValues(pane), bars, visibleCount, rightOffset),
+                     studyColour(pane), dark);
 }
+
+// What the plot draws: an answer that leaves it the same (new candles at the same times, the same
+// view) draws nothing again.
+struct ProtectedStudyPane::PlotShape {
+    QSize size;
+    QList<QPointF> points;
+    QColor colour;
+    bool dark = false;
+    bool operator==(const PlotShape &) const = default;
+};
 
 class ProtectedStudyPane::Plot : public QWidget {
 public:
@@ -116,18 +135,40 @@ public:
     {
     }
 
+    // What its last paint drew.
+    std::optional<PlotShape> painted;
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        PlotShape shape = m_pane->plotShape();
         QPainter canvas(this);
         canvas.setRenderHint(QPainter::Antialiasing);
-        paintStudyPlot(canvas, size(), m_pane->m_values, m_pane->m_colour, m_pane->m_bars, m_pane->m_visibleCount,
-                       m_pane->m_rightOffset, m_pane->m_dark);
+        paintStudyPoints(canvas, size(), shape.points, shape.colour, shape.dark);
+        painted = std::move(shape);
     }
 
 private:
     ProtectedStudyPane *m_pane;
 };
+
+ProtectedStudyPane::PlotShape ProtectedStudyPane::plotShape() const
+{
+    const QSizeF size(m_plot->size());
+    return PlotShape{m_plot->size(), studyPoints(size, m_values, m_bars, m_visibleCount, m_rightOffset), m_colour,
+                     m_dark};
+}
+
+QWidget *ProtectedStudyPane::plot() const
+{
+    return m_plot;
+}
+
+void ProtectedStudyPane::replot()
+{
+    if (!m_plot->painted || *m_plot->painted != plotShape())
+        m_plot->update();
+}
 
 ProtectedStudyPane::ProtectedStudyPane(QWidget *parent)
     : QWidget(parent)
@@ -169,14 +210,14 @@ void ProtectedStudyPane::setPanes(QList<QJsonObject> panes)
 void ProtectedStudyPane::setBars(QList<Bar> bars)
 {
     m_bars = std::move(bars);
-    m_plot->update();
+    replot();
 }
 
 void ProtectedStudyPane::setView(double visibleCount, double rightOffset)
 {
     m_visibleCount = visibleCount;
     m_rightOffset = rightOffset;
-    m_plot->update();
+    replot();
 }
 
 void ProtectedStudyPane::setDark(bool dark)
@@ -230,7 +271,7 @@ void ProtectedStudyPane::rebuild()
     const QJsonObject pane = shownPane();
     m_values = studyValues(pane);
     m_colour = studyColour(pane);
-    m_plot->update();
+    replot();
 }
 
 } // namespace dez

@@ -46,11 +46,15 @@ public:
     // The pane on show: the one with the selected id, else the first; empty without panes.
     QJsonObject shownPane() const;
     QComboBox *choice() const { return m_choice; }
-    QWidget *plot() const { return m_plot; }
+    QWidget *plot() const;
 
 private:
     class Plot;
+    struct PlotShape;
     void rebuild();
+    PlotShape plotShape() const;
+    // Repaints the plot only when what it draws has changed.
+    void replot();
 
     QList<QJsonObject> m_panes;
     QList<Bar> m_bars;
@@ -65,7 +69,7 @@ private:
     QColor m_colour;
     QComboBox *m_choice;
     QLabel *m_note;
-    QWidget *m_plot;
+    Plot *m_plot;
 };
 
 } // namespace dez

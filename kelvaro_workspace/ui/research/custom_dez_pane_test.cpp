@@ -67,6 +67,25 @@ QList<RecordedPaint> paths(const QList<RecordedPaint> &calls)
     return out;
 }
 
+// Whether a widget is painted again.
+struct Painted : QObject {
+    explicit Painted(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        heard = heard || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool heard = false;
+};
+
+QList<Bar> laterBars()
+{
+    QList<Bar> out = bars();
+    for (Bar &bar : out)
+        bar.time += 120; // two bars on: each value sits two slots further left
+    return out;
+}
+
 // Whether a widget is styled again (a style sheet set on it once it has been polished).
 struct Restyled : QObject {
     explicit Restyled(QWidget *widget) { widget->installEventFilter(this); }
@@ -152,6 +171,38 @@ private Q_SLOTS:
 
         view->setPanes({});
         QVERIFY(view->isHidden());
+    }
+
+    // A change of what the plot draws repaints it on screen: a plot left as it was drawn would show
+    // the old line.
+    void aChangeOfWhatThePlotDrawsRepaintsIt_data()
+    {
+        QTest::addColumn<PaneChange>("change");
+        QTest::newRow("later candles") << PaneChange([](ProtectedStudyPane &p) { p.setBars(laterBars()); });
+        QTest::newRow("another view") << PaneChange([](ProtectedStudyPane &p) { p.setView(12, 0); });
+        QTest::newRow("other values") << PaneChange([](ProtectedStudyPane &p) {
+            p.setPanes({pane(QStringLiteral("a"), {value(10, 9.0), value(14, 1.0)})});
+        });
+        QTest::newRow("another theme") << PaneChange([](ProtectedStudyPane &p) { p.setDark(true); });
+    }
+
+    void aChangeOfWhatThePlotDrawsRepaintsIt()
+    {
+        QFETCH(PaneChange, change);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *view = new ProtectedStudyPane;
+        layout->addWidget(view);
+        view->setBars(bars());
+        view->setView(20, 0);
+        view->setPanes({pane(QStringLiteral("a"), {value(10, 1.0), value(12, 4.0), value(14, 2.0)})});
+        host.resize(400, ProtectedStudyPane::kHeight);
+        Painted plot(view->plot());
+        host.show();
+        QTRY_VERIFY(plot.heard); // its first paint
+        plot.heard = false;
+        change(*view);
+        QTRY_VERIFY(plot.heard);
     }
 
     void theListIsStyledAgainOnlyForAnotherTheme_data()

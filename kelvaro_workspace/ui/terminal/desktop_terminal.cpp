@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,14 +26,47 @@ constexpr quint32 kBlotterLoss = 0xFFC3465B;
 constexpr int kBlotterTableWidth = 840;
 constexpr int kBlotterActionsWidth = 160;
 
-// A plain surface with a border on one side, in the outline colour.
-void paintDeskSurface(QWidget *widget, const QString &edge)
+// A plain surface with a border on one side, in the outline colour, painted rather than styled:
+// a style sheet on a column would style every widget under it through the sheet's rules.
+void paintDeskSurface(QWidget *widget, Qt::Edge edge)
 {
     const DezTheme &theme = dezThemeOf(widget);
-    widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setStyleSheet(QStringLiteral("#%1{background:%2;border:none;border-%3:1px solid %4;}")
-                              .arg(widget->objectName(), theme.surface().name(), edge, theme.outlineColour().name()));
+    QPainter canvas(widget);
+    const QRect area = widget->rect();
+    canvas.fillRect(area, theme.surface());
+    QRect line;
+    switch (edge) {
+    case Qt::TopEdge:
+        line = QRect(area.left(), area.top(), area.width(), 1);
+        break;
+    case Qt::LeftEdge:
+        line = QRect(area.left(), area.top(), 1, area.height());
+        break;
+    case Qt::RightEdge:
+        line = QRect(area.right(), area.top(), 1, area.height());
+        break;
+    case Qt::BottomEdge:
+        line = QRect(area.left(), area.bottom(), area.width(), 1);
+        break;
+    }
+    canvas.fillRect(line, theme.outlineColour());
 }
+
+// A column of the desktop terminal on the plain surface, bordered on one side.
+class DeskColumn : public QWidget {
+public:
+    DeskColumn(Qt::Edge edge, QWidget *parent)
+        : QWidget(parent)
+        , m_edge(edge)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintDeskSurface(this, m_edge); }
+
+private:
+    Qt::Edge m_edge;
+};
 
 // A value written as the answer wrote it when its number is above 0, else "—".
 QString blotterPositiveText(const QJsonValue &value)
@@ -108,7 +142,6 @@ DesktopPositionBlotter::DesktopPositionBlotter(PositionAction action, QWidget *p
     , m_action(std::move(action))
 {
     setObjectName(QStringLiteral("desktop-position-blotter"));
-    paintDeskSurface(this, QStringLiteral("top"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -231,6 +264,11 @@ QString DesktopPositionBlotter::emptyText() const
 QList<QStringList> DesktopPositionBlotter::rowTexts() const
 {
     return m_sideways && m_sideways->isVisibleTo(this) ? m_rowTexts : QList<QStringList>();
+}
+
+void DesktopPositionBlotter::paintEvent(QPaintEvent *)
+{
+    paintDeskSurface(this, Qt::TopEdge);
 }
 
 void DesktopPositionBlotter::changeEvent(QEvent *event)
@@ -400,10 +438,9 @@ DesktopTerminal::DesktopTerminal(PositionAction action, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_railColumn = new QWidget(this);
+    m_railColumn = new DeskColumn(Qt::RightEdge, this);
     m_railColumn->setObjectName(QStringLiteral("desktop-drawing-rail"));
     m_railColumn->setFixedWidth(44);
-    paintDeskSurface(m_railColumn, QStringLiteral("right"));
     auto *rail = new QVBoxLayout(m_railColumn);
     rail->setContentsMargins(0, 0, 0, 0);
     m_railColumn->hide();
@@ -418,9 +455,8 @@ DesktopTerminal::DesktopTerminal(PositionAction action, QWidget *parent)
     column->addWidget(m_blotter);
     row->addWidget(middle, 1);
 
-    m_dockColumn = new QWidget(this);
+    m_dockColumn = new DeskColumn(Qt::LeftEdge, this);
     m_dockColumn->setObjectName(QStringLiteral("desktop-order-dock"));
-    paintDeskSurface(m_dockColumn, QStringLiteral("left"));
     auto *dock = new QVBoxLayout(m_dockColumn);
     dock->setContentsMargins(0, 0, 0, 0);
     dock->setSpacing(0);

@@ -51,6 +51,7 @@ public:
     QString emptyText() const;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

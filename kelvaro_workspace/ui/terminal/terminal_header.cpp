@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
+#include "kelvaro_workspace/ui/native_chart/native_menu_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,76 +47,73 @@ TerminalHeaderForm terminalHeaderForm(int width, bool identity)
 
 QToolButton *terminalTimeframeMenu(const QString &timeframe, const TerminalHeaderActions &actions, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    std::function<void(const QString &)> frame = actions.frame;
+    std::function<void()> custom = actions.custom;
+    // The menu is made when the member first opens it.
+    auto *button = new NativeMenuButton([timeframe, frame, custom](QMenu *menu) {
+        menu->setObjectName(QStringLiteral("terminal-timeframe-entries"));
+        menu->setStyleSheet(kMenuRows);
+        for (const TerminalTimeframe &entry : terminalMenuTimeframes()) {
+            QAction *action = menu->addAction(entry.label);
+            action->setData(entry.code);
+            action->setCheckable(true);
+            action->setChecked(entry.code == timeframe);
+            const QString code = entry.code;
+            QObject::connect(action, &QAction::triggered, menu, [frame, code] {
+                if (frame)
+                    frame(code);
+            });
+        }
+        menu->addSeparator();
+        QAction *other = menu->addAction(QStringLiteral("Custom timeframe\u2026"));
+        other->setData(QStringLiteral("custom"));
+        QObject::connect(other, &QAction::triggered, menu, [custom] {
+            if (custom)
+                custom();
+        });
+    }, parent);
     button->setObjectName(QStringLiteral("terminal-timeframe-menu"));
     button->setText(terminalTimeframeLabel(timeframe) + QStringLiteral(" \u25BE"));
     button->setToolTip(QStringLiteral("Chart timeframe"));
-    button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
     QFont face = button->font();
     face.setPointSizeF(12);
     face.setWeight(QFont::DemiBold);
     button->setFont(face);
     button->setStyleSheet(QStringLiteral("QToolButton { padding: 0 12px; } QToolButton::menu-indicator { image: none; }"));
-    auto *menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("terminal-timeframe-entries"));
-    menu->setStyleSheet(kMenuRows);
-    std::function<void(const QString &)> frame = actions.frame;
-    std::function<void()> custom = actions.custom;
-    for (const TerminalTimeframe &entry : terminalMenuTimeframes()) {
-        QAction *action = menu->addAction(entry.label);
-        action->setData(entry.code);
-        action->setCheckable(true);
-        action->setChecked(entry.code == timeframe);
-        const QString code = entry.code;
-        QObject::connect(action, &QAction::triggered, button, [frame, code] {
-            if (frame)
-                frame(code);
-        });
-    }
-    menu->addSeparator();
-    QAction *other = menu->addAction(QStringLiteral("Custom timeframe\u2026"));
-    other->setData(QStringLiteral("custom"));
-    QObject::connect(other, &QAction::triggered, button, [custom] {
-        if (custom)
-            custom();
-    });
-    button->setMenu(menu);
     return button;
 }
 
 QToolButton *terminalOptionsMenu(const TerminalHeaderActions &actions, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    std::function<QList<TerminalOption>()> entries = actions.options;
+    std::function<void(const QString &)> select = actions.selectOption;
+    auto *button = new NativeMenuButton([entries, select](QMenu *menu) {
+        menu->setObjectName(QStringLiteral("terminal-options-entries"));
+        menu->setStyleSheet(kMenuRows);
+        // Labels and enabled states are those of the moment it opens.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, entries, select] {
+            menu->clear();
+            if (!entries)
+                return;
+            for (const TerminalOption &option : entries()) {
+                QAction *action = menu->addAction(option.label);
+                action->setData(option.value);
+                action->setEnabled(option.enabled);
+                const QString value = option.value;
+                QObject::connect(action, &QAction::triggered, menu, [select, value] {
+                    if (select)
+                        select(value);
+                });
+            }
+        });
+    }, parent);
     button->setObjectName(QStringLiteral("terminal-options"));
     button->setToolTip(QStringLiteral("Terminal options"));
     button->setIcon(glyphIcon(kOptionsGlyph, 21, dezThemeOf(parent).textColour(), IconFont::material));
     button->setIconSize(QSize(21, 21));
     button->setAutoRaise(true);
-    button->setPopupMode(QToolButton::InstantPopup);
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    auto *menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("terminal-options-entries"));
-    menu->setStyleSheet(kMenuRows);
-    std::function<QList<TerminalOption>()> entries = actions.options;
-    std::function<void(const QString &)> select = actions.selectOption;
-    // Labels and enabled states are those of the moment it opens.
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, entries, select] {
-        menu->clear();
-        if (!entries)
-            return;
-        for (const TerminalOption &option : entries()) {
-            QAction *action = menu->addAction(option.label);
-            action->setData(option.value);
-            action->setEnabled(option.enabled);
-            const QString value = option.value;
-            QObject::connect(action, &QAction::triggered, menu, [select, value] {
-                if (select)
-                    select(value);
-            });
-        }
-    });
-    button->setMenu(menu);
     return button;
 }
 
@@ -227,9 +225,23 @@ void TerminalHeader::resizeEvent(QResizeEvent *event)
 
 QToolButton *TerminalHeader::instrumentPicker(int width, bool compact, QWidget *parent)
 {
-    auto *picker = new QToolButton(parent);
+    std::function<void(const QString &)> select = m_actions.selectInstrument;
+    // The list is made when the member first opens it, ticking the instrument shown then.
+    auto *picker = new NativeMenuButton([compact, select, instrument = m_in.instrument](QMenu *menu) {
+        menu->setObjectName(QStringLiteral("terminal-instrument-entries"));
+        for (const QString &code : terminalInstruments()) {
+            const MarketIdentity item = marketIdentity(code);
+            QAction *action = menu->addAction(compact ? item.pair : item.pair + QStringLiteral(" \u00B7 ") + item.name);
+            action->setData(code);
+            action->setCheckable(true);
+            action->setChecked(code == instrument);
+            QObject::connect(action, &QAction::triggered, menu, [select, code] {
+                if (select)
+                    select(code);
+            });
+        }
+    }, parent);
     picker->setObjectName(QStringLiteral("terminal-instrument"));
-    picker->setPopupMode(QToolButton::InstantPopup);
     picker->setAutoRaise(true);
     const MarketIdentity market = marketIdentity(m_in.instrument);
     picker->setText(compact ? market.pair : market.pair + u'\n' + market.name);
@@ -240,21 +252,6 @@ QToolButton *TerminalHeader::instrumentPicker(int width, bool compact, QWidget *
     face.setPointSizeF(compact ? 13 : 14);
     face.setBold(true);
     picker->setFont(face);
-    auto *menu = new QMenu(picker);
-    menu->setObjectName(QStringLiteral("terminal-instrument-entries"));
-    std::function<void(const QString &)> select = m_actions.selectInstrument;
-    for (const QString &code : terminalInstruments()) {
-        const MarketIdentity item = marketIdentity(code);
-        QAction *action = menu->addAction(compact ? item.pair : item.pair + QStringLiteral(" \u00B7 ") + item.name);
-        action->setData(code);
-        action->setCheckable(true);
-        action->setChecked(code == m_in.instrument);
-        QObject::connect(action, &QAction::triggered, picker, [select, code] {
-            if (select)
-                select(code);
-        });
-    }
-    picker->setMenu(menu);
     return picker;
 }
 

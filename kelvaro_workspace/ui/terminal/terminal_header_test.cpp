@@ -4,9 +4,11 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -44,6 +46,17 @@ struct Header {
     int toggles = 0;
     int fullCharts = 0;
 };
+
+// Presses the button as a member would; its menu, once open, is shut again.
+QMenu *pressOpen(QToolButton *button)
+{
+    QTimer::singleShot(0, button, [] {
+        if (QWidget *open = QApplication::activePopupWidget())
+            open->close();
+    });
+    QTest::mousePress(button, Qt::LeftButton);
+    return button->menu();
+}
 
 } // namespace
 
@@ -120,8 +133,10 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(menu->text().startsWith(QStringLiteral("2h")));
         QCOMPARE(menu->toolTip(), QStringLiteral("Chart timeframe"));
+        // Its entries are made when the member opens it.
+        QVERIFY(!menu->menu());
         QStringList labels;
-        for (QAction *action : menu->menu()->actions()) {
+        for (QAction *action : pressOpen(menu)->actions()) {
             if (!action->isSeparator())
                 labels.append(action->text());
             QVERIFY(!action->isChecked());
@@ -212,6 +227,33 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<DezText *>(x.header->element("terminal-price"))->text(), QStringLiteral("\u2014"));
     }
 
+    // The instrument list is made when the member opens it: the instrument shown is ticked and a
+    // pick reports its code.
+    void theInstrumentListIsMadeWhenItOpens()
+    {
+        Header x;
+        TerminalHeaderInputs in;
+        in.width = 1000;
+        in.instrument = QStringLiteral("EUR_USD");
+        x.show(in, 1000);
+        auto *picker = qobject_cast<QToolButton *>(x.header->element("terminal-instrument"));
+        QVERIFY(picker);
+        QVERIFY(!picker->menu());
+        QMenu *menu = pressOpen(picker);
+        QVERIFY(menu);
+        QStringList codes;
+        QStringList ticked;
+        for (const QAction *action : menu->actions()) {
+            codes.append(action->data().toString());
+            if (action->isChecked())
+                ticked.append(action->data().toString());
+        }
+        QCOMPARE(codes, terminalInstruments());
+        QCOMPARE(ticked, QStringList{"EUR_USD"});
+        menu->actions().constLast()->trigger();
+        QCOMPARE(x.instruments, QStringList{terminalInstruments().constLast()});
+    }
+
     void theOptionsMenuIsBuiltWhenItOpens()
     {
         Header x;
@@ -219,9 +261,9 @@ private Q_SLOTS:
         in.width = 700;
         x.show(in, 700);
         auto *options = qobject_cast<QToolButton *>(x.header->element("terminal-options"));
-        QMenu *menu = options->menu();
-        QVERIFY(menu->actions().isEmpty());
-        Q_EMIT menu->aboutToShow();
+        QVERIFY(!options->menu());
+        QMenu *menu = pressOpen(options);
+        QVERIFY(menu);
         QCOMPARE(menu->actions().size(), terminalOptions(TerminalOptionInputs{}).size());
         menu->actions().last()->trigger();
         QCOMPARE(x.options, QStringList{"fullscreen"});

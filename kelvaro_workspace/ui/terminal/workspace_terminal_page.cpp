@@ -574,7 +574,7 @@ void TerminalPage::redraw()
         const bool sameSnapshot = m_built && m_builtChart == m_state->chartRevision();
         if (!sameSnapshot || m_builtKey != key) {
             const QJsonObject visible = chartStudyVisibility(displayCopy(chart), QJsonObject(), m_state->prefs());
-            m_builtBars = sameSnapshot ? m_builtBars : chartBars(visible);
+            m_builtBars = sameSnapshot ? m_builtBars : m_state->chartCandles();
             m_builtChart = m_state->chartRevision();
             m_builtKey = key;
             m_builtChartData = visible;
@@ -585,7 +585,7 @@ void TerminalPage::redraw()
     } else {
         // The painted chart keeps no memo: it is the sample's and the signed-out chart.
         data = chartStudyVisibility(displayCopy(chart), QJsonObject(), m_state->prefs());
-        bars = chartBars(data);
+        bars = m_state->chartCandles(); // the display copy keeps the snapshot's candles
     }
     const QList<Bar> candles = m_state->withLivePrice(bars);
     showHeader(candles);

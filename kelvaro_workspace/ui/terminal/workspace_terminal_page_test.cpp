@@ -27,6 +27,8 @@
 
 #include "platform/app_folders.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
@@ -273,6 +275,24 @@ protected:
     }
 };
 
+// What a chart's drawings were at each of its paints, beside the pictures it had drawn by then:
+// the last paint before its first picture is the one that drew it.
+class DrawingsAtFirstPicture : public QObject {
+public:
+    DrawingsAtFirstPicture() { qApp->installEventFilter(this); }
+    ~DrawingsAtFirstPicture() override { qApp->removeEventFilter(this); }
+    std::optional<qsizetype> drawings;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *chart = qobject_cast<NativeChartCandidate *>(watched);
+        if (chart && event->type() == QEvent::Paint && chart->basePaints() == 0)
+            drawings = chart->state().drawings().size();
+        return false;
+    }
+};
+
 // The resizes a chart gets after its first paint.
 class ResizesAfterPaint : public QObject {
 public:
@@ -430,6 +450,27 @@ private Q_SLOTS:
         QTRY_VERIFY(first.refreshes.has_value());
         QCOMPARE(*first.refreshes, 1);
         QCOMPARE(page->chart()->header()->width(), page->chart()->width());
+    }
+
+    // The market's drawings kept on this device are in the chart's first picture: the chart waits
+    // for their read rather than drawing itself whole without them, then again as they arrive.
+    void theChartsFirstPictureHoldsTheKeptDrawings()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        NativeMarketDrawingsRepository device;
+        const QJsonObject kept =
+            NativeDrawing(QStringLiteral("kept-line"), QStringLiteral("horizontal_line"), {{1700000000.0, 2000.0}})
+                .toJson()
+                .toObject();
+        runTask(device.writeKept(x.f.store->owner(), QStringLiteral("XAU_USD"), NativeMarketDrawingsKept{{kept}, {}, 0, {}},
+                                 [] { return true; }));
+        DrawingsAtFirstPicture first;
+        WideWindow wide;
+        TerminalPage *page = wide.open(x.f.store.get());
+        QTRY_VERIFY(page->chart() && page->chart()->basePaints() > 0);
+        QVERIFY(first.drawings.has_value());
+        QCOMPARE(*first.drawings, qsizetype(1));
     }
 
     // Opened again over the saved view, the answer hides the saved view's line and brings the

@@ -332,6 +332,11 @@ void NativeChartCandidateState::openMarketSession()
             }
         },
         [self] { return self && self->m_mounted && self->drawingInProgress(); });
+    // A chart that waits for the kept set before its first picture draws it now, with or without one.
+    m_marketSession->whenOpened([self] {
+        if (self)
+            self->rebuild();
+    });
 }
 
 void NativeChartCandidateState::openLayoutSession(bool preserveSettings)

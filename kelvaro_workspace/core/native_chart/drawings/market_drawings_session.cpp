@@ -499,6 +499,11 @@ bool NativeMarketDrawingsSession::isOpened() const
     return m_state->opened;
 }
 
+void NativeMarketDrawingsSession::whenOpened(std::function<void()> opened)
+{
+    m_state->ready.onDone(std::move(opened));
+}
+
 bool NativeMarketDrawingsSession::isSyncing() const
 {
     return m_state->syncing;

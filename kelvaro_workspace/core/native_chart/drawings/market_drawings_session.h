@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace dez {
@@ -48,6 +49,8 @@ public:
     void dispose();
 
     bool isOpened() const;
+    // Called once the kept copy has been read (at once when it has been), whatever it held.
+    void whenOpened(std::function<void()> opened);
     // A sync with the server is under way.
     bool isSyncing() const;
     QList<QJsonObject> drawings() const;
