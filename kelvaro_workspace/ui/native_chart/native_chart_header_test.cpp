@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
+#include "testing/menu_press.h"
 #include "testing/screen_place.h"
 #include "testing/test_main.h"
 
@@ -56,16 +57,7 @@ bool settled()
     return QTest::qWaitFor([&passed] { return passed; });
 }
 
-// Presses the button as a member would; its menu, once open, is shut again.
-QMenu *pressOpen(QToolButton *button)
-{
-    QTimer::singleShot(0, button, [] {
-        if (QWidget *open = QApplication::activePopupWidget())
-            open->close();
-    });
-    QTest::mousePress(button, Qt::LeftButton);
-    return button->menu();
-}
+using dez::testing::pressOpen;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "testing/menu_press.h"
 #include "testing/test_main.h"
 
 #include <QAction>
@@ -14,20 +15,7 @@
 
 using namespace dez;
 
-namespace {
-
-// Presses the button as a member would; its menu, once open, is shut again.
-QMenu *pressOpen(QToolButton *button)
-{
-    QTimer::singleShot(0, button, [] {
-        if (QWidget *open = QApplication::activePopupWidget())
-            open->close();
-    });
-    QTest::mousePress(button, Qt::LeftButton);
-    return button->menu();
-}
-
-} // namespace
+using dez::testing::pressOpen;
 
 class NativeDrawingToolbarTest : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 
+#include "testing/menu_press.h"
 #include "testing/test_main.h"
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -47,16 +48,7 @@ struct Header {
     int fullCharts = 0;
 };
 
-// Presses the button as a member would; its menu, once open, is shut again.
-QMenu *pressOpen(QToolButton *button)
-{
-    QTimer::singleShot(0, button, [] {
-        if (QWidget *open = QApplication::activePopupWidget())
-            open->close();
-    });
-    QTest::mousePress(button, Qt::LeftButton);
-    return button->menu();
-}
+using dez::testing::pressOpen;
 
 } // namespace
 
