@@ -406,7 +406,12 @@ QCoro::Task<> TourDriver::holdStill(QPointer<QWidget> kept)
 
 QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Finder ready, int timeoutMs)
 {
-    auto step4 = until(screen + QStringLiteral("'s control"), target, timeoutMs);
+    // A member waits for a greyed-out control to come alive before clicking it: a click on it
+    // while it waits (a ticket's Buy before the broker's first quote) does nothing.
+    auto step4 = until(screen + QStringLiteral("'s control"), [target]() -> QWidget * {
+        QWidget *w = target();
+        return w && w->isEnabled() ? w : nullptr;
+    }, timeoutMs);
     QWidget *widget = co_await std::move(step4);
     QPointer<QWidget> kept(widget);
     auto still = holdStill(kept);
