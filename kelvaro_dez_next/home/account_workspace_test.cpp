@@ -852,11 +852,19 @@ void AccountWorkspaceTest::aShownTerminalClosesBeforeItsClientGoes()
     x.home.reset();
 }
 
-void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace_data()
+namespace {
+// The two ways to the set-up page: the sidebar's route and the account's own set-up.
+void setUpWays()
 {
     QTest::addColumn<bool>("byRoute");
     QTest::newRow("the sidebar's route") << true;
     QTest::newRow("the account's set-up") << false;
+}
+} // namespace
+
+void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace_data()
+{
+    setUpWays();
 }
 
 // Made apart and moved in, the whole set-up page would be styled again under the window's sheet.
@@ -881,9 +889,7 @@ void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace()
 
 void AccountWorkspaceTest::theWorkspaceLeftForTheSetUpPageComesBack_data()
 {
-    QTest::addColumn<bool>("byRoute");
-    QTest::newRow("the sidebar's route") << true;
-    QTest::newRow("the account's set-up") << false;
+    setUpWays();
 }
 
 // The set-up page stands over the hosted workspace: its Back shows that workspace again, on the
