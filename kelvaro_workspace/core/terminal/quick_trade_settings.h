@@ -14,15 +14,15 @@ double quickTradeTarget(const QJsonObject &settings, const QString &side);
 // The empty text when the side's take profit is acceptable for the broker quote and contract,
 // else the sentence to show.
 QString quickTradeTargetError(const QJsonObject &settings, const QString &side, const QJsonObject &quote,
-                              const QJsonObject &spec);
+                              const QJsonObject &contract);
 // The same judgement of a price already read.
-QString quickTradeTargetError(double target, const QString &side, const QJsonObject &quote, const QJsonObject &spec);
+QString quickTradeTargetError(double target, const QString &side, const QJsonObject &quote, const QJsonObject &contract);
 
 // The stop price of a stop distance in broker points: below the ask for "buy", above the bid for
 // "sell". None when the distance is not above 0, the contract has no point or the quote no price,
 // or the stop would not be above 0: a stop is never guessed.
 std::optional<double> quickTradeStop(std::optional<double> distance, const QString &side, const QJsonObject &quote,
-                                     const QJsonObject &spec);
+                                     const QJsonObject &contract);
 
 // The quick-trade settings of an account in the "preferences" document: its own map under
 // "manualAccounts", else the document's "manual" map.

@@ -206,7 +206,8 @@ void DesktopFrameTest::focusModeOnlyOnTheTerminalAndTheOrderFlowPage()
     QVERIFY(x.frame->topStrip()->isVisible());
 }
 
-// Holding Ctrl+B must not flip the sidebar, and write the preference, at the key's repeat rate.
+// A held shortcut acts again at every repeat of its key: Ctrl+B flips the sidebar (and writes the
+// preference) and Ctrl+Shift+F the focus mode once per repeat, and a repeated Meta+3 still picks its tab.
 void DesktopFrameTest::aHeldKeyActsAtEveryRepeat_data()
 {
     QTest::addColumn<int>("repeats");
