@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QHBoxLayout>
@@ -45,7 +46,7 @@ private:
 QPushButton *desktopTextButton(const QString &label, char32_t icon, QWidget *parent)
 {
     auto *button = new QPushButton(glyphIcon(icon, 16, kBlue, IconFont::material), label, parent);
-    button->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(button, KitButtonLook::text);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

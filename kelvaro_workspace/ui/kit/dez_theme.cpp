@@ -237,10 +237,17 @@ QString DezTheme::styleSheet() const
                "border-radius: %3px; min-width: 44px; min-height: 38px; padding: 0 10px; font-size: 11px; font-weight: 500; }\n"
                "QPushButton[dezButton=\"segment\"]:checked { background: %4; color: %5; }\n")
                .arg(textHex, outline).arg(r).arg(hex(withOpacity(primary(), 0.12)), primaryHex);
+    // Chips: a small choice or action of its own, faintly filled, capsule-shaped on phones.
+    css += QStringLiteral(
+               "QPushButton[dezButton=\"chip\"] { background: %1; color: %2; border: 1px solid %3; "
+               "border-radius: %4px; padding: 6px 12px; font-size: 11px; }\n")
+               .arg(hex(withOpacity(primary(), 0.025)), mutedHex, outline)
+               .arg(phone() ? 14 : 6);
     css += QStringLiteral("QPushButton:hover[dezButton=\"outlined\"], QPushButton:hover[dezButton=\"text\"] { background: %1; }\n")
                .arg(hex(withOpacity(primary(), 0.06)));
-    // Without this a button that cannot be pressed keeps the primary text of one that can.
-    css += QStringLiteral("QPushButton[dezButton=\"outlined\"]:disabled, QPushButton[dezButton=\"text\"]:disabled { color: %1; }\n")
+    // Without this a button that cannot be pressed keeps the text colour of one that can.
+    css += QStringLiteral("QPushButton[dezButton=\"outlined\"]:disabled, QPushButton[dezButton=\"text\"]:disabled, "
+                          "QPushButton[dezButton=\"chip\"]:disabled { color: %1; }\n")
                .arg(hex(withOpacity(textColour(), 0.38)));
     // Menus leave clear room around their panel, where the kit paints the menu shadow; rows of 32 px,
     // or 48 px for a tall menu, and dividers 16 px high.

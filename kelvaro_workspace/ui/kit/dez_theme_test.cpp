@@ -2,6 +2,7 @@
 
 #include "testing/test_main.h"
 
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
@@ -217,23 +218,24 @@ void DezThemeTest::aSelectedListTileIsTintedNotFilled()
 
 void DezThemeTest::aDisabledButtonLooksDisabled_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("filled") << QStringLiteral("filled");
-    QTest::newRow("outlined") << QStringLiteral("outlined");
-    QTest::newRow("text") << QStringLiteral("text");
+    QTest::addColumn<KitButtonLook>("look");
+    QTest::newRow("filled") << KitButtonLook::filled;
+    QTest::newRow("outlined") << KitButtonLook::outlined;
+    QTest::newRow("text") << KitButtonLook::text;
+    QTest::newRow("chip") << KitButtonLook::chip;
 }
 
 // A button the member cannot press must not look like one that can be pressed.
 void DezThemeTest::aDisabledButtonLooksDisabled()
 {
-    QFETCH(QString, kind);
+    QFETCH(KitButtonLook, look);
     QWidget host;
     installDezTheme(&host, dezTheme(false, true));
     auto *column = new QVBoxLayout(&host);
     auto *on = new QPushButton(QStringLiteral("Reconnect saved account"));
     auto *off = new QPushButton(QStringLiteral("Reconnect saved account"));
     for (QPushButton *b : {on, off}) {
-        b->setProperty("dezButton", kind);
+        setKitButtonLook(b, look);
         b->setFixedSize(220, 40);
         column->addWidget(b);
     }

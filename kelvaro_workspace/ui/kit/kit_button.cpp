@@ -14,6 +14,7 @@ QString lookName(KitButtonLook look)
     case KitButtonLook::outlined: return QStringLiteral("outlined");
     case KitButtonLook::text: return QStringLiteral("text");
     case KitButtonLook::segment: return QStringLiteral("segment");
+    case KitButtonLook::chip: return QStringLiteral("chip");
     }
     return {};
 }

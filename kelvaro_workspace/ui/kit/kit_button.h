@@ -16,7 +16,11 @@ enum class KitButtonLook {
     outlined, // a border in the outline variant, primary text
     text,     // primary text alone
     segment,  // one part of a segmented choice
+    chip,     // a small choice or action standing on its own, in a row of them
 };
+// Every look above: the theme has a rule for each.
+inline constexpr KitButtonLook kKitButtonLooks[] = {KitButtonLook::filled, KitButtonLook::tonal, KitButtonLook::outlined,
+                                                    KitButtonLook::text, KitButtonLook::segment, KitButtonLook::chip};
 
 QPushButton *kitButton(const QString &text, KitButtonLook look, QWidget *parent = nullptr);
 // Gives a button made elsewhere one of the looks; styled again at once when it is already polished.

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/blur.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -228,7 +229,7 @@ GlassAppearancePanel::GlassAppearancePanel(WorkspaceKitStore *store, bool outerH
     const QString labels[] = {QStringLiteral("Clear"), QStringLiteral("Balanced"), QStringLiteral("Solid")};
     for (int i = 0; i < 3; ++i) {
         auto *segment = new QPushButton(labels[i], this);
-        segment->setProperty("dezButton", QStringLiteral("segment"));
+        setKitButtonLook(segment, KitButtonLook::segment);
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group->addButton(segment, i);

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -236,7 +237,7 @@ void ResourceView::refresh()
         sentence->setObjectName(QStringLiteral("resource-sentence"));
         v->addWidget(sentence);
         auto *retry = new QPushButton(QStringLiteral("Try again"));
-        retry->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(retry, KitButtonLook::outlined);
         retry->setIcon(glyphIcon(kUpdatingIcon, 14, dezTone(this, argb(tone::accentBlue))));
         connect(retry, &QPushButton::clicked, this, [this] {
             if (m_retry)
