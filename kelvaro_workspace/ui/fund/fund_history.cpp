@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QHBoxLayout>
@@ -207,7 +208,7 @@ QWidget *FundNights::chooser()
         auto *menu = new QMenu(self);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->setObjectName(QStringLiteral("fund-nights-months"));
-        menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 18px; }"));
+        kitTallMenu(menu);
         for (const QString &month : self->m_months) {
             QAction *item = menu->addAction(fundMonthLabel(month, self->m_view.today));
             QObject::connect(item, &QAction::triggered, self, [self, month] {

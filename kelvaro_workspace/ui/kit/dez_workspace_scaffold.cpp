@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 
 #include <QEvent>
@@ -438,7 +439,7 @@ QWidget *DezWorkspaceScaffold::buildAppBar(const ScaffoldPlan &plan, double widt
         m_leading->setPopupMode(QToolButton::InstantPopup);
         m_leading->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
         m_menu = new QMenu(m_leading);
-        m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+        kitTallMenu(m_menu);
         for (const ScaffoldEntry &entry : plan.visible) {
             QAction *item = m_menu->addAction(entry.label);
             // A disabled entry stays listed and does nothing when chosen.

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_json.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_color.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
@@ -727,7 +728,7 @@ QCoro::Task<std::optional<QString>> showNativeChartMenu(QWidget *context, QList<
 {
     auto *menu = new QMenu(context);
     menu->setObjectName(QStringLiteral("native-chart-menu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+    kitTallMenu(menu);
     auto relay = std::make_unique<DezPanelResult>();
     DezPanelResult *done = relay.get();
     for (const NativeChartMenuItem &item : items) {

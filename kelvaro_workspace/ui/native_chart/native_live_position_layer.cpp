@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_live_position.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_live_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 
@@ -369,7 +370,7 @@ void NativeLivePositionLayer::rebuild()
         m_header->setPopupMode(QToolButton::InstantPopup);
         m_header->setFont(nativeChartFont(11, 600));
         auto *list = new QMenu(m_header);
-        list->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+        kitTallMenu(list);
         m_header->setMenu(list);
     }
     QToolButton *pick = m_header;

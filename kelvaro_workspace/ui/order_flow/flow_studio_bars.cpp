@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
 
@@ -345,7 +346,7 @@ QToolButton *FlowStudioBars::menuButton(const QString &caption, const QString &t
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(button);
-    menu->setStyleSheet(QStringLiteral("QMenu::item{padding:15px 24px 15px 30px;}")); // entries 48 px high
+    kitTallMenu(menu);
     button->setMenu(menu);
     setMenuCaption(button, caption);
     return button;

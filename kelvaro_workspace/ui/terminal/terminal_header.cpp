@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/native_chart/native_menu_button.h"
 
@@ -27,9 +28,6 @@ constexpr char32_t kFocusExitGlyph = 0xE5D1; // Material "fullscreen_exit"
 constexpr char32_t kOptionsGlyph = 0xE5D4;   // Material "more_vert"
 constexpr char32_t kQuickGlyph = 0xEA0B;     // Material "bolt"
 
-// The terminal's menus have rows 48 high.
-const QString kMenuRows = QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px 0 28px; }");
-
 // The bands of the header's own width that change what it lays out.
 int widthBand(int width)
 {
@@ -52,7 +50,7 @@ QToolButton *terminalTimeframeMenu(const QString &timeframe, const TerminalHeade
     // The menu is made when the member first opens it.
     auto *button = new NativeMenuButton([timeframe, frame, custom](QMenu *menu) {
         menu->setObjectName(QStringLiteral("terminal-timeframe-entries"));
-        menu->setStyleSheet(kMenuRows);
+        kitTallMenu(menu);
         for (const TerminalTimeframe &entry : terminalMenuTimeframes()) {
             QAction *action = menu->addAction(entry.label);
             action->setData(entry.code);
@@ -90,7 +88,7 @@ QToolButton *terminalOptionsMenu(const TerminalHeaderActions &actions, QWidget *
     std::function<void(const QString &)> select = actions.selectOption;
     auto *button = new NativeMenuButton([entries, select](QMenu *menu) {
         menu->setObjectName(QStringLiteral("terminal-options-entries"));
-        menu->setStyleSheet(kMenuRows);
+        kitTallMenu(menu);
         // Labels and enabled states are those of the moment it opens.
         QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, entries, select] {
             menu->clear();
