@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
@@ -394,7 +395,7 @@ QWidget *AccountPage::detail()
         verifySaid->place(line, line->text());
         auto *again = new QPushButton(QStringLiteral("Check again"), card);
         again->setObjectName(QStringLiteral("check-again"));
-        again->setProperty("dezButton", QStringLiteral("filled"));
+        setKitButtonLook(again, KitButtonLook::filled);
         again->setIcon(glyphIcon(kAccountsRefreshGlyph, 18, Qt::white, IconFont::material));
         connect(again, &QPushButton::clicked, card, [home] {
             if (home)
@@ -486,7 +487,7 @@ QWidget *AccountPage::detail()
         TextRole::bodyMedium, setup));
     auto *setupButton = new QPushButton(QStringLiteral("Set up all Bots"), setup);
     setupButton->setObjectName(QStringLiteral("setup-all"));
-    setupButton->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(setupButton, KitButtonLook::outlined);
     setupButton->setEnabled(r.paidAccess);
     connect(setupButton, &QPushButton::clicked, setup, [home, account] {
         if (home)

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -58,14 +59,14 @@ DezText *text(const QString &content, TextStyle style, const char *key = nullptr
     return label;
 }
 
-QPushButton *button(const QString &label, const char *kind, const char *key, char32_t icon = 0)
+QPushButton *button(const QString &label, KitButtonLook look, const char *key, char32_t icon = 0)
 {
     auto *b = new QPushButton(label);
-    b->setProperty("dezButton", QString::fromLatin1(kind));
+    setKitButtonLook(b, look);
     b->setObjectName(QString::fromLatin1(key));
     b->setCursor(Qt::PointingHandCursor);
     if (icon)
-        b->setIcon(glyphIcon(icon, 16, QString::fromLatin1(kind) == u"filled" ? QColor(Qt::white) : kBlue, IconFont::material));
+        b->setIcon(glyphIcon(icon, 16, look == KitButtonLook::filled ? QColor(Qt::white) : kBlue, IconFont::material));
     return b;
 }
 
@@ -382,7 +383,7 @@ QWidget *AccountSetupCard::buildErrorCard()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text(*m_error, TextStyle{13, 400, 0, 1.4}, "setup-error"));
-    auto *retry = button(kRetry, "text", "setup-retry", kRefreshGlyph);
+    auto *retry = button(kRetry, KitButtonLook::text, "setup-retry", kRefreshGlyph);
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(refresh(true)); });
     layout->addWidget(retry, 0, Qt::AlignLeft);
     return new GlassCard(column);
@@ -394,7 +395,7 @@ QWidget *AccountSetupCard::actionRow(const SetupJourney &journey, bool withRefre
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     if (journey.action) {
-        auto *action = button(journey.action->label, "filled", "setup-action", kNextGlyph);
+        auto *action = button(journey.action->label, KitButtonLook::filled, "setup-action", kNextGlyph);
         const QString href = journey.action->href;
         connect(action, &QPushButton::clicked, this, [this, href] {
             if (m_settings.onOpen)
@@ -412,7 +413,7 @@ QWidget *AccountSetupCard::actionRow(const SetupJourney &journey, bool withRefre
         connect(refreshIcon, &QToolButton::clicked, this, [this] { startDetached(refresh(true)); });
         layout->addWidget(refreshIcon);
     } else {
-        auto *refreshText = button(QStringLiteral("Refresh progress"), "text", "setup-refresh", kRefreshGlyph);
+        auto *refreshText = button(QStringLiteral("Refresh progress"), KitButtonLook::text, "setup-refresh", kRefreshGlyph);
         connect(refreshText, &QPushButton::clicked, this, [this] { startDetached(refresh()); });
         layout->addWidget(refreshText);
         layout->addStretch(1);
@@ -506,7 +507,7 @@ QWidget *AccountSetupCard::buildFull(const SetupJourney &journey, bool desktop)
 
     if (desktop && journey.complete) {
         layout->addWidget(text(journey.detail, TextStyle{13, 400, 0, 1.4, true}, "setup-detail"));
-        auto *toggle = button(QStringLiteral("View verified setup steps"), "text", "setup-evidence-toggle");
+        auto *toggle = button(QStringLiteral("View verified setup steps"), KitButtonLook::text, "setup-evidence-toggle");
         QWidget *steps = stepList(false);
         steps->setVisible(m_evidenceOpen);
         connect(toggle, &QPushButton::clicked, this, [this, steps] {

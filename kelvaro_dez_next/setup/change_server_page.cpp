@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -56,7 +57,7 @@ DezText *line(const QString &text, Look look, const char *key = nullptr, std::op
 QPushButton *filled(const QString &label, const char *key)
 {
     auto *b = new QPushButton(label);
-    b->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(b, KitButtonLook::filled);
     b->setObjectName(QString::fromLatin1(key));
     return b;
 }
@@ -439,7 +440,7 @@ QWidget *ChangeServerPage::pick()
     rebuildList();
     auto *link = new QPushButton(QStringLiteral("Not this account? Open Trading accounts"));
     link->setObjectName(QStringLiteral("change-server-accounts"));
-    link->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(link, KitButtonLook::text);
     link->setEnabled(!m_changing);
     connect(link, &QPushButton::clicked, this, [this] {
         m_leftForAccounts = true;

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
@@ -95,7 +96,7 @@ QWidget *DezOnboardingTour::buildPhone()
         // A collapsible row: the title and place, opened to the instruction and its button.
         auto *header = new QPushButton(task.title + u'\n' + task.phonePlace);
         header->setObjectName(QStringLiteral("dez-tour-row"));
-        header->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(header, KitButtonLook::text);
         header->setCheckable(true);
         auto *body = new QWidget;
         auto *bodyLayout = new QVBoxLayout(body);
@@ -104,7 +105,7 @@ QWidget *DezOnboardingTour::buildPhone()
         auto *open = new QPushButton(glyphIcon(kOpenPhoneGlyph, 16, QColor::fromRgba(0xFF2864ED), IconFont::material),
                                      QStringLiteral("Open feature"));
         open->setObjectName(QStringLiteral("dez-tour-open"));
-        open->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(open, KitButtonLook::text);
         const QString path = task.path;
         connect(open, &QPushButton::clicked, this, [this, path] {
             if (m_onOpen)

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/signin/auth_field.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_assets.h"
@@ -55,13 +56,13 @@ constexpr char32_t kCheckIcon = 0xE86C;
 
 const QString kLead = QStringLiteral("Use your existing Dez login. Your membership and paid slots stay linked.");
 
-QPushButton *button(const QString &text, const char *kind, QWidget *parent, char32_t icon = 0)
+QPushButton *button(const QString &text, KitButtonLook look, QWidget *parent, char32_t icon = 0)
 {
     auto *created = new QPushButton(text, parent);
-    created->setProperty("dezButton", QLatin1String(kind));
+    setKitButtonLook(created, look);
     created->setCursor(Qt::PointingHandCursor);
     if (icon) {
-        const QColor colour = qstrcmp(kind, "filled") == 0 ? QColor(Qt::white) : QColor::fromRgba(kAccent);
+        const QColor colour = look == KitButtonLook::filled ? QColor(Qt::white) : QColor::fromRgba(kAccent);
         created->setIcon(glyphIcon(icon, 18, colour, IconFont::material));
         created->setIconSize(QSize(18, 18));
     }
@@ -308,8 +309,8 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     auto *reconnect = new QVBoxLayout(m_reconnect);
     reconnect->setContentsMargins(0, 0, 0, 0);
     reconnect->setSpacing(10);
-    auto *retry = button(QStringLiteral("Retry secure connection"), "filled", m_reconnect);
-    auto *signOut = button(QStringLiteral("Sign out on this device"), "outlined", m_reconnect);
+    auto *retry = button(QStringLiteral("Retry secure connection"), KitButtonLook::filled, m_reconnect);
+    auto *signOut = button(QStringLiteral("Sign out on this device"), KitButtonLook::outlined, m_reconnect);
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(m_controller->initialize()); });
     connect(signOut, &QPushButton::clicked, this, [this] { startDetached(m_controller->signOut()); });
     reconnect->addWidget(retry);
@@ -375,12 +376,12 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     offline->setSpacing(2);
     offline->addWidget(new DezText(QStringLiteral("Secure sign-in needs an internet connection."), TextStyle{13, 400, 0, 0, true},
                                    m_offline));
-    m_retryConnection = button(QStringLiteral("Retry connection"), "text", m_offline, kRefreshIcon);
+    m_retryConnection = button(QStringLiteral("Retry connection"), KitButtonLook::text, m_offline, kRefreshIcon);
     connect(m_retryConnection, &QPushButton::clicked, this, [this] { startDetached(m_controller->initialize()); });
     offline->addWidget(m_retryConnection, 0, Qt::AlignLeft);
     form->addWidget(m_offline);
 
-    m_mainButton = button(QString(), "filled", m_form);
+    m_mainButton = button(QString(), KitButtonLook::filled, m_form);
     m_mainButton->setObjectName(QStringLiteral("auth-submit"));
     m_mainBusy = new BusyCircle(18, Qt::white, m_mainButton);
     m_mainBusy->hide();
@@ -395,9 +396,9 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     auto *links = new QVBoxLayout(m_links);
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(0);
-    m_back = button(QStringLiteral("Back to sign in"), "text", m_links);
-    m_forgot = button(QStringLiteral("Forgot password?"), "text", m_links);
-    m_toggle = button(QString(), "text", m_links);
+    m_back = button(QStringLiteral("Back to sign in"), KitButtonLook::text, m_links);
+    m_forgot = button(QStringLiteral("Forgot password?"), KitButtonLook::text, m_links);
+    m_toggle = button(QString(), KitButtonLook::text, m_links);
     connect(m_back, &QPushButton::clicked, this, &AuthPage::backToSignIn);
     connect(m_forgot, &QPushButton::clicked, this, &AuthPage::forgotPassword);
     connect(m_toggle, &QPushButton::clicked, this, &AuthPage::toggleCreateAccount);
@@ -408,7 +409,7 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     card->addWidget(m_form);
 
     card->addSpacing(8);
-    auto *privacy = button(QStringLiteral("Privacy policy"), "text", m_card);
+    auto *privacy = button(QStringLiteral("Privacy policy"), KitButtonLook::text, m_card);
     connect(privacy, &QPushButton::clicked, this, &AuthPage::openPrivacyPolicy);
     card->addWidget(privacy, 0, Qt::AlignHCenter);
     auto *divider = new QFrame(m_card);
@@ -416,7 +417,7 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     divider->setFixedHeight(1);
     card->addWidget(divider);
     card->addSpacing(16);
-    m_explore = button(QStringLiteral("Explore sample"), "outlined", m_card, kExploreIcon);
+    m_explore = button(QStringLiteral("Explore sample"), KitButtonLook::outlined, m_card, kExploreIcon);
     m_explore->setObjectName(QStringLiteral("explore-sample"));
     connect(m_explore, &QPushButton::clicked, this, [this] { startDetached(openSample()); });
     card->addWidget(m_explore);

@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/auth/time_limit.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "platform/challenge_view.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -122,7 +123,7 @@ SecurityChallenge::SecurityChallenge(ChallengeView::Factory factory, int stepLim
     m_failureText->setColour(QColor::fromRgba(0xFF8F2436));
     auto *retryButton = new QPushButton(glyphIcon(0xE5D5, 18, QColor::fromRgba(0xFF2864ED), IconFont::material),
                                         QStringLiteral("Retry verification"), m_failure);
-    retryButton->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(retryButton, KitButtonLook::text);
     retryButton->setIconSize(QSize(18, 18));
     retryButton->setCursor(Qt::PointingHandCursor);
     connect(retryButton, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/auth/time_limit.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
 #include "kelvaro_dez_next/signin/security_challenge.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "platform/challenge_view.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -29,7 +30,7 @@ constexpr char32_t kDownloadIcon = 0xF090;
 QPushButton *textButton(const QString &text, char32_t icon, QWidget *parent)
 {
     auto *button = new QPushButton(glyphIcon(icon, 16, QColor::fromRgba(0xFF2864ED), IconFont::material), text, parent);
-    button->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(button, KitButtonLook::text);
     button->setIconSize(QSize(16, 16));
     button->setCursor(Qt::PointingHandCursor);
     return button;

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -45,10 +46,10 @@ const QString kSignIn = QStringLiteral("/api/auth/sign-in/email");
 const QString kSignUp = QStringLiteral("/api/auth/sign-up/email");
 const QString kReset = QStringLiteral("/api/auth/request-password-reset");
 
-QPushButton *button(const QString &text, const char *kind, QWidget *parent)
+QPushButton *button(const QString &text, KitButtonLook look, QWidget *parent)
 {
     auto *created = new QPushButton(text, parent);
-    created->setProperty("dezButton", QLatin1String(kind));
+    setKitButtonLook(created, look);
     created->setCursor(Qt::PointingHandCursor);
     return created;
 }
@@ -85,7 +86,7 @@ AuthPage::AuthPage(DezStore *store, AuthPageOptions options, QWidget *parent)
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 12, 0);
-    auto *back = button(QString(), "text", bar);
+    auto *back = button(QString(), KitButtonLook::text, bar);
     back->setObjectName(QStringLiteral("auth-back"));
     back->setIcon(glyphIcon(kBackIcon, 22, dezThemeOf(this).textColour(), IconFont::material));
     back->setToolTip(QStringLiteral("Back"));
@@ -97,7 +98,7 @@ AuthPage::AuthPage(DezStore *store, AuthPageOptions options, QWidget *parent)
     auto *title = new DezText(QStringLiteral("Kelvaro Dez"), TextStyle{18, 600}, bar);
     title->setFit(DezText::Fit::elide);
     barRow->addWidget(title, 1);
-    m_theme = button(QString(), "text", bar);
+    m_theme = button(QString(), KitButtonLook::text, bar);
     m_theme->setObjectName(QStringLiteral("auth-theme"));
     connect(m_theme, &QPushButton::clicked, this, [this] {
         m_store->toggleTheme();
@@ -163,7 +164,7 @@ AuthPage::AuthPage(DezStore *store, AuthPageOptions options, QWidget *parent)
     m_lead = new DezText(QString(), TextStyle{15, 400, 0, 1.45, true}, content);
     m_lead->setObjectName(QStringLiteral("auth-lead"));
     column->addWidget(m_lead);
-    m_returnButton = button(QStringLiteral("Return to sign in"), "filled", content);
+    m_returnButton = button(QStringLiteral("Return to sign in"), KitButtonLook::filled, content);
     connect(m_returnButton, &QPushButton::clicked, this, [this] {
         m_sent = false;
         m_signUp = false;
@@ -201,7 +202,7 @@ AuthPage::AuthPage(DezStore *store, AuthPageOptions options, QWidget *parent)
             m_password->edit()->setFocus();
     });
     connect(password, &QLineEdit::returnPressed, this, [this] { startDetached(submit()); });
-    m_forgot = button(QStringLiteral("Forgot password?"), "text", form);
+    m_forgot = button(QStringLiteral("Forgot password?"), KitButtonLook::text, form);
     connect(m_forgot, &QPushButton::clicked, this, [this] {
         m_recovery = true;
         refresh();
@@ -215,7 +216,7 @@ AuthPage::AuthPage(DezStore *store, AuthPageOptions options, QWidget *parent)
     m_errorText->setColour(argb(0xFFC3465B), true);
     formColumn->addWidget(m_errorText);
     auto *mainRow = new QHBoxLayout;
-    m_main = button(QString(), "filled", form);
+    m_main = button(QString(), KitButtonLook::filled, form);
     m_main->setObjectName(QStringLiteral("auth-submit"));
     m_main->setIcon(glyphIcon(kArrowIcon, 18, Qt::white, IconFont::material));
     connect(m_main, &QPushButton::clicked, this, [this] { startDetached(submit()); });
@@ -223,7 +224,7 @@ AuthPage::AuthPage(DezStore *store, AuthPageOptions options, QWidget *parent)
     m_mainBusy = new BusyCircle(20, argb(0xFF2864ED), form);
     mainRow->addWidget(m_mainBusy, 0, Qt::AlignCenter);
     formColumn->addLayout(mainRow);
-    m_toggle = button(QString(), "text", form);
+    m_toggle = button(QString(), KitButtonLook::text, form);
     m_toggle->setObjectName(QStringLiteral("auth-toggle"));
     connect(m_toggle, &QPushButton::clicked, this, &AuthPage::toggleSignUp);
     formColumn->addWidget(m_toggle);

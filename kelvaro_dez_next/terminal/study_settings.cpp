@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QCheckBox>
@@ -130,9 +131,9 @@ StudySettings::StudySettings(QString title, QJsonObject current, QJsonObject def
     reset->setObjectName(QStringLiteral("study-reset"));
     cancel->setObjectName(QStringLiteral("study-cancel"));
     applyButton->setObjectName(QStringLiteral("study-apply"));
-    reset->setProperty("dezButton", QStringLiteral("text"));
-    cancel->setProperty("dezButton", QStringLiteral("text"));
-    applyButton->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(reset, KitButtonLook::text);
+    setKitButtonLook(cancel, KitButtonLook::text);
+    setKitButtonLook(applyButton, KitButtonLook::filled);
     for (QPushButton *button : {reset, cancel, applyButton})
         button->setAutoDefault(false);
     actions->addWidget(reset);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ inline QPushButton *toolsButton(const QString &label, const QString &name, bool 
 {
     auto *b = new QPushButton(literalLabel(label));
     b->setObjectName(name);
-    b->setProperty("dezButton", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    setKitButtonLook(b, filled ? KitButtonLook::filled : KitButtonLook::outlined);
     return b;
 }
 
