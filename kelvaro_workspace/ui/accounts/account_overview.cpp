@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
@@ -408,7 +409,7 @@ QWidget *AccountOverview::errorCard(QWidget *parent)
     row->addWidget(sentence);
     auto *retry = new QPushButton(QStringLiteral("Retry profile"), content);
     retry->setObjectName(QStringLiteral("account-overview-retry"));
-    retry->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(retry, KitButtonLook::outlined);
     retry->setAutoDefault(false);
     connect(retry, &QPushButton::clicked, this, [self] {
         if (self && self->m_in.onRetryProfile)
@@ -537,7 +538,7 @@ void AccountOverview::buildPartTop()
     for (int i = 0; i < tabLabels().size(); ++i) {
         auto *tab = new QPushButton(tabLabels().at(i), strip);
         tab->setObjectName(QStringLiteral("profile-tab-") + QString::number(i));
-        tab->setProperty("dezButton", QStringLiteral("segment"));
+        setKitButtonLook(tab, KitButtonLook::segment);
         tab->setCheckable(true);
         tab->setAutoDefault(false);
         tab->setIconSize(QSize(16, 16));
@@ -899,7 +900,7 @@ void AccountOverview::rebuildWhole()
     top.title = name;
     auto *edit = new QPushButton(QStringLiteral("Edit profile"));
     edit->setObjectName(QStringLiteral("own-profile-edit"));
-    edit->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(edit, KitButtonLook::outlined);
     edit->setAutoDefault(false);
     edit->setEnabled(bool(m_in.onEdit));
     connect(edit, &QPushButton::clicked, this, [self] {

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "platform/secure_store.h"
@@ -578,7 +579,7 @@ QWidget *AccountRemoval::confirmation()
                                  "removal-expired"));
     auto *remove = new QPushButton(m_submitting ? QStringLiteral("Saving removal…") : QStringLiteral("Remove account"));
     remove->setObjectName(QStringLiteral("removal-submit"));
-    remove->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(remove, KitButtonLook::filled);
     remove->setEnabled(canConfirm());
     connect(remove, &QPushButton::clicked, this, [self] {
         if (self)
@@ -704,7 +705,7 @@ void AccountRemoval::render()
         if (botBlock) {
             auto *review = new QPushButton(m_reviewingBot ? QStringLiteral("Opening Bot review…") : QStringLiteral("Review & Stop Bot"));
             review->setObjectName(QStringLiteral("removal-review-bot"));
-            review->setProperty("dezButton", QStringLiteral("outlined"));
+            setKitButtonLook(review, KitButtonLook::outlined);
             review->setEnabled(!m_loading && !m_submitting && !m_reviewingBot);
             connect(review, &QPushButton::clicked, this, [self] {
                 if (self)
@@ -727,7 +728,7 @@ void AccountRemoval::render()
                                                                              : QStringLiteral("Refresh review"));
         refresh->setObjectName(QStringLiteral("removal-refresh"));
         refresh->setIcon(glyphIcon(0xE5D5, 18, kRmvRemovalAccent, IconFont::material)); // Material "refresh"
-        refresh->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(refresh, KitButtonLook::text);
         refresh->setEnabled(!m_submitting && !m_loading && m_restored && current());
         connect(refresh, &QPushButton::clicked, this, [self] {
             if (self)

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -186,7 +187,7 @@ void AccountSettingsCard::placeVoice()
     for (const auto &[key, shown] : voiceChoices()) {
         auto *choice = new QPushButton(shown, selector);
         choice->setObjectName(QStringLiteral("sound-voice-") + key);
-        choice->setProperty("dezButton", QStringLiteral("segment"));
+        setKitButtonLook(choice, KitButtonLook::segment);
         choice->setCheckable(true);
         choice->setChecked(key == m_fields.voice);
         group->addButton(choice);
@@ -237,7 +238,7 @@ void AccountSettingsCard::build()
     nameRow->addLayout(nameColumn, 1);
     m_save = new QPushButton(QStringLiteral("Save name"), content);
     m_save->setObjectName(QStringLiteral("settings-save-name"));
-    m_save->setProperty("dezButton", QStringLiteral("tonal"));
+    setKitButtonLook(m_save, KitButtonLook::tonal);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_fields.onSaveName)
             m_fields.onSaveName(m_name->text());

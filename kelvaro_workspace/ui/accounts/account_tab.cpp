@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 
@@ -324,7 +325,7 @@ TradingAccounts::TradingAccounts(const std::optional<QJsonObject> &summary, std:
                                                   : QString::number(accounts.size()) + QStringLiteral(" accounts");
     auto *manage = new QPushButton(wide ? QStringLiteral("Manage trading accounts") : QStringLiteral("Manage"));
     manage->setObjectName(QStringLiteral("trading-accounts-manage"));
-    manage->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(manage, KitButtonLook::text);
     connect(manage, &QPushButton::clicked, this, [onManage] {
         if (onManage)
             onManage();
