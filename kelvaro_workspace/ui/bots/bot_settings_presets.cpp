@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/bots/bot_settings_presets.h"
 #include "kelvaro_workspace/ui/kit/dialog_wait.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -83,11 +84,11 @@ QDialog *presetDialog(QWidget *context, const QString &name, const QString &titl
     return dialog;
 }
 
-QPushButton *dialogButton(const QString &label, const QString &name, const QString &kind, QWidget *parent)
+QPushButton *dialogButton(const QString &label, const QString &name, KitButtonLook look, QWidget *parent)
 {
     auto *b = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
     b->setObjectName(name);
-    b->setProperty("dezButton", kind);
+    setKitButtonLook(b, look);
     b->setAutoDefault(false);
     return b;
 }
@@ -144,17 +145,17 @@ QCoro::Task<std::optional<QString>> presetInput(QWidget *context, bool importing
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = dialogButton(QStringLiteral("Cancel"), QStringLiteral("bot-preset-cancel"), QStringLiteral("text"), dialog);
+    auto *cancel = dialogButton(QStringLiteral("Cancel"), QStringLiteral("bot-preset-cancel"), KitButtonLook::text, dialog);
     closesWith(cancel, dialog, choice, std::nullopt);
     buttons->addWidget(cancel);
     if (importing) {
         auto *file = dialogButton(QStringLiteral("Choose file"), QStringLiteral("bot-preset-choose-file"),
-                                  QStringLiteral("outlined"), dialog);
+                                  KitButtonLook::outlined, dialog);
         closesWith(file, dialog, choice, kChooseFile);
         buttons->addWidget(file);
     }
     auto *go = dialogButton(importing ? QStringLiteral("Read code") : QStringLiteral("Continue"),
-                            QStringLiteral("bot-preset-continue"), QStringLiteral("filled"), dialog);
+                            QStringLiteral("bot-preset-continue"), KitButtonLook::filled, dialog);
     QObject::connect(go, &QPushButton::clicked, dialog, [dialog, choice, typed] {
         const QString text = typed();
         if (text.isEmpty())
@@ -269,7 +270,7 @@ BotSettingsPresets::BotSettingsPresets(DezStore *store, Inputs inputs, QWidget *
                            "bot-presets-publish"};
     for (int i = 0; i < 5; ++i) {
         auto *b = dialogButton(QString::fromUtf8(entries[i].first), QString::fromLatin1(names[i]),
-                               QStringLiteral("outlined"), this);
+                               KitButtonLook::outlined, this);
         const Action action = entries[i].second;
         connect(b, &QPushButton::clicked, this, [self, action] {
             if (self)
@@ -464,7 +465,7 @@ QCoro::Task<> BotSettingsPresets::library()
     };
     auto row = [rows, list, dialog, chosen](const QString &key, const QJsonObject &preset, const QString &subtitle) {
         auto *line = new QHBoxLayout;
-        auto *pick = dialogButton(presetName(preset) + u'\n' + subtitle, key, QStringLiteral("text"), list);
+        auto *pick = dialogButton(presetName(preset) + u'\n' + subtitle, key, KitButtonLook::text, list);
         pick->setStyleSheet(QStringLiteral("text-align: left;"));
         QObject::connect(pick, &QPushButton::clicked, dialog, [dialog, chosen, preset] {
             *chosen = preset;
@@ -496,7 +497,7 @@ QCoro::Task<> BotSettingsPresets::library()
                                 preset.value(u"timeframe").toString() + QStringLiteral(" · ") + QString::number(n)
                                     + QStringLiteral(" settings"));
         auto *remove = dialogButton(QStringLiteral("✕"), QStringLiteral("bot-preset-remove:") + presetName(preset),
-                                    QStringLiteral("text"), list);
+                                    KitButtonLook::text, list);
         remove->setToolTip(QStringLiteral("Remove personal preset"));
         remove->setAccessibleName(QStringLiteral("Remove personal preset"));
         QPointer<QDialog> guard(dialog);
@@ -530,7 +531,7 @@ QCoro::Task<> BotSettingsPresets::library()
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *close = dialogButton(QStringLiteral("Close"), QStringLiteral("bot-preset-close"), QStringLiteral("text"), dialog);
+    auto *close = dialogButton(QStringLiteral("Close"), QStringLiteral("bot-preset-close"), KitButtonLook::text, dialog);
     closesWith(close, dialog, choice, std::nullopt);
     buttons->addWidget(close);
     column->addLayout(buttons);
@@ -602,11 +603,11 @@ QCoro::Task<> BotSettingsPresets::share()
     auto choice = std::make_shared<std::optional<QString>>();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = dialogButton(QStringLiteral("Cancel"), QStringLiteral("bot-preset-cancel"), QStringLiteral("text"), dialog);
+    auto *cancel = dialogButton(QStringLiteral("Cancel"), QStringLiteral("bot-preset-cancel"), KitButtonLook::text, dialog);
     closesWith(cancel, dialog, choice, std::nullopt);
-    auto *file = dialogButton(QStringLiteral("Export file"), QStringLiteral("bot-preset-export"), QStringLiteral("outlined"), dialog);
+    auto *file = dialogButton(QStringLiteral("Export file"), QStringLiteral("bot-preset-export"), KitButtonLook::outlined, dialog);
     closesWith(file, dialog, choice, QStringLiteral("file"));
-    auto *copy = dialogButton(QStringLiteral("Copy settings code"), QStringLiteral("bot-preset-copy"), QStringLiteral("filled"), dialog);
+    auto *copy = dialogButton(QStringLiteral("Copy settings code"), QStringLiteral("bot-preset-copy"), KitButtonLook::filled, dialog);
     closesWith(copy, dialog, choice, QStringLiteral("copy"));
     buttons->addWidget(cancel);
     buttons->addWidget(file);

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
@@ -134,11 +135,11 @@ QScrollArea *sheetBody(QWidget *context, const QList<BotSheetAction> &actions, c
         button->setAutoDefault(false);
         if (action.destructive) {
             const QColor danger = dezTone(context, argb(kDanger));
-            button->setProperty("dezButton", QStringLiteral("outlined"));
+            setKitButtonLook(button, KitButtonLook::outlined);
             button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; }")
                                       .arg(danger.name(), withOpacity(danger, 0.55).name(QColor::HexArgb)));
         } else {
-            button->setProperty("dezButton", filledGiven ? QStringLiteral("outlined") : QStringLiteral("filled"));
+            setKitButtonLook(button, filledGiven ? KitButtonLook::outlined : KitButtonLook::filled);
             filledGiven = true;
         }
         const QVariant value = action.value;
@@ -147,7 +148,7 @@ QScrollArea *sheetBody(QWidget *context, const QList<BotSheetAction> &actions, c
     }
     auto *dismiss = new QPushButton(cancel, body);
     dismiss->setObjectName(QStringLiteral("bot-sheet-cancel"));
-    dismiss->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(dismiss, KitButtonLook::text);
     dismiss->setAutoDefault(false);
     QObject::connect(dismiss, &QPushButton::clicked, dismiss, [dismiss, choose] { choose(dismiss, std::nullopt); });
     column->addWidget(dismiss);
@@ -225,10 +226,10 @@ QCoro::Task<bool> confirmFlatBotSettings(QWidget *context, QString login, QStrin
     buttons->addStretch(1);
     auto *keep = new QPushButton(QStringLiteral("Keep editing"), dialog);
     keep->setObjectName(QStringLiteral("bot-flat-keep"));
-    keep->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(keep, KitButtonLook::text);
     auto *apply = new QPushButton(QStringLiteral("Confirm and apply"), dialog);
     apply->setObjectName(QStringLiteral("bot-flat-apply"));
-    apply->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(apply, KitButtonLook::filled);
     apply->setEnabled(false);
     keep->setAutoDefault(false);
     apply->setAutoDefault(false);

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 
 #include "kelvaro_workspace/ui/bots/bot_suite_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -40,11 +41,11 @@ QString text(const QJsonValue &value)
     return value.isString() ? value.toString() : QString();
 }
 
-QPushButton *button(const QString &label, const QString &key, const QString &kind, QWidget *parent)
+QPushButton *button(const QString &label, const QString &key, KitButtonLook look, QWidget *parent)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(key);
-    b->setProperty("dezButton", kind);
+    setKitButtonLook(b, look);
     b->setAutoDefault(false);
     return b;
 }
@@ -116,7 +117,7 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     m_title->setObjectName(QStringLiteral("bot-title"));
     head->addWidget(m_title, 1);
     if (m_options.onChangeBot) {
-        auto *change = button(QStringLiteral("Change Bot"), QStringLiteral("bot-change"), QStringLiteral("outlined"), body);
+        auto *change = button(QStringLiteral("Change Bot"), QStringLiteral("bot-change"), KitButtonLook::outlined, body);
         connect(change, &QPushButton::clicked, this, [self] {
             if (self && self->m_options.onChangeBot)
                 self->m_options.onChangeBot();
@@ -774,7 +775,7 @@ QWidget *BotWorkspace::progressCard(const QJsonObject &progress)
 QPushButton *BotWorkspace::pathButton(const QString &label, const QString &key, const QString &title,
                                       const QString &path, QWidget *box)
 {
-    auto *open = button(label, key, QStringLiteral("outlined"), box);
+    auto *open = button(label, key, KitButtonLook::outlined, box);
     open->setProperty("dezPath", QString(title + u'\n' + path));
     QPointer self(this);
     connect(open, &QPushButton::clicked, this, [self, title, path] {
@@ -789,7 +790,7 @@ QPushButton *BotWorkspace::viewInstalledButton(const QJsonObject &installation, 
     const QString product = text(installation.value(u"product"));
     auto *view = button(QStringLiteral("View ") + textValue(installation.value(u"name"), QStringLiteral("Existing Bot"))
                             + QStringLiteral(" & progress"),
-                        QStringLiteral("bot-view-installed"), QStringLiteral("outlined"), box);
+                        QStringLiteral("bot-view-installed"), KitButtonLook::outlined, box);
     view->setProperty("dezProduct", product);
     QPointer self(this);
     connect(view, &QPushButton::clicked, this, [self, product] {
@@ -799,10 +800,10 @@ QPushButton *BotWorkspace::viewInstalledButton(const QJsonObject &installation, 
     return view;
 }
 
-QPushButton *BotWorkspace::commandButton(const QString &label, const QString &key, const QString &kind,
+QPushButton *BotWorkspace::commandButton(const QString &label, const QString &key, KitButtonLook look,
                                          const QString &action, QWidget *box)
 {
-    auto *b = button(label, key, kind, box);
+    auto *b = button(label, key, look, box);
     b->setProperty("dezAction", action);
     QPointer self(this);
     connect(b, &QPushButton::clicked, this, [self, action] {
@@ -836,7 +837,7 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
         column->addWidget(viewInstalledButton(other, box), 0, Qt::AlignLeft);
         if (text(other.value(u"phase")) == u"ready") {
             auto *replace = button(QStringLiteral("Set up ") + title(), QStringLiteral("bot-replace"),
-                                   QStringLiteral("filled"), box);
+                                   KitButtonLook::filled, box);
             replace->setEnabled(!m_busy && !m_loading && m.allowed());
             replace->setProperty("dezInstallation", other);
             connect(replace, &QPushButton::clicked, this, [self, other] {
@@ -850,7 +851,7 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
         column->addWidget(progressCard(progress));
         if (other.isEmpty() && progress.value(u"canInstall").toBool()) {
             auto *install = commandButton(QStringLiteral("Install bot paused"), QStringLiteral("bot-install"),
-                                          QStringLiteral("filled"), QStringLiteral("install"), box);
+                                          KitButtonLook::filled, QStringLiteral("install"), box);
             install->setEnabled(!m_busy && m.allowed() && !m.installationInProgress() && !preview && !unsaved);
             column->addWidget(install, 0, Qt::AlignLeft);
         }
@@ -869,9 +870,9 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
         auto *row = new QHBoxLayout;
         const bool blocked = m_busy || m.commandPending() || m.installationInProgress() || preview;
         auto *pause = commandButton(QStringLiteral("Pause new entries"), QStringLiteral("bot-pause"),
-                                    QStringLiteral("outlined"), QStringLiteral("pause"), box);
+                                    KitButtonLook::outlined, QStringLiteral("pause"), box);
         pause->setEnabled(!blocked);
-        auto *resume = commandButton(QStringLiteral("Resume"), QStringLiteral("bot-resume"), QStringLiteral("filled"),
+        auto *resume = commandButton(QStringLiteral("Resume"), QStringLiteral("bot-resume"), KitButtonLook::filled,
                                      QStringLiteral("resume"), box);
         resume->setEnabled(!blocked && m.allowed() && !m.setupOnly() && remote.value(u"connected") == QJsonValue(true)
                            && !unsaved);
@@ -883,7 +884,7 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
 
     if (m.setupOnly()) {
         auto *risk = button(QStringLiteral("Review risk settings"), QStringLiteral("bot-review-risk"),
-                            QStringLiteral("outlined"), box);
+                            KitButtonLook::outlined, box);
         risk->setEnabled(!m_busy && !unsaved);
         connect(risk, &QPushButton::clicked, this, [self] {
             if (self)
@@ -894,7 +895,7 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
 
     if (noSuite && m.paired()) {
         auto *remove = commandButton(QStringLiteral("Remove hosted bot"), QStringLiteral("bot-remove"),
-                                     QStringLiteral("outlined"), QStringLiteral("revoke"), nullptr);
+                                     KitButtonLook::outlined, QStringLiteral("revoke"), nullptr);
         remove->setEnabled(!m_busy && !preview);
         auto *note = new DezText(QStringLiteral("Removal affects this account’s hosted Bot and control access. Review the "
                                                 "separate confirmation before continuing."),
@@ -949,7 +950,7 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
                                      QStringLiteral("MT5 Connection"), QStringLiteral("/app/automation"), box),
                           0, Qt::AlignLeft);
     auto *save = button(m_busy ? QStringLiteral("Saving setup…") : QStringLiteral("Save engine setup"),
-                        QStringLiteral("bot-save-engine"), QStringLiteral("filled"), box);
+                        QStringLiteral("bot-save-engine"), KitButtonLook::filled, box);
     save->setEnabled(!m_loading && !m_busy && m.allowed() && !preview && m_contractsLoaded
                      && listedContract(m_contracts, m_symbol));
     connect(save, &QPushButton::clicked, this, [self] {
@@ -964,7 +965,7 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
     column->addWidget(save, 0, Qt::AlignLeft);
     if (progress.value(u"canInstall").toBool()) {
         auto *install = commandButton(m_busy ? QStringLiteral("Sending installation…") : QStringLiteral("Install engine paused"),
-                                      QStringLiteral("bot-install"), QStringLiteral("filled"), QStringLiteral("install"), box);
+                                      QStringLiteral("bot-install"), KitButtonLook::filled, QStringLiteral("install"), box);
         install->setEnabled(!m_busy && !m.installationInProgress() && m.allowed() && !preview);
         column->addWidget(install, 0, Qt::AlignLeft);
     }
@@ -972,7 +973,7 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
         column->addWidget(viewInstalledButton(other, box), 0, Qt::AlignLeft);
     } else if (text(object(licence.value(u"installation")).value(u"phase")) == u"ready" && m.paired()) {
         auto *remove = commandButton(QStringLiteral("Remove hosted engine"), QStringLiteral("bot-remove"),
-                                     QStringLiteral("outlined"), QStringLiteral("revoke"), nullptr);
+                                     KitButtonLook::outlined, QStringLiteral("revoke"), nullptr);
         remove->setEnabled(!m_busy && !m.commandPending() && !preview);
         auto *tile = new DezExpansionTile(new DezText(QStringLiteral("Advanced maintenance"), TextRole::titleSmall),
                                           new DezText(QStringLiteral("Change or remove this engine"), TextRole::bodySmall),

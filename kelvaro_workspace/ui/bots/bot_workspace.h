@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/bots/bot_workspace_model.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -103,7 +104,7 @@ private:
                             QWidget *box);
     QPushButton *viewInstalledButton(const QJsonObject &installation, QWidget *box);
     // A button that sends the command when pressed.
-    QPushButton *commandButton(const QString &label, const QString &key, const QString &kind, const QString &action,
+    QPushButton *commandButton(const QString &label, const QString &key, KitButtonLook look, const QString &action,
                                QWidget *box);
     QString accountLine(const QJsonObject &account) const;
     // What the settings form shows of the screen's state.

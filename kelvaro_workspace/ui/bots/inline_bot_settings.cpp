@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
@@ -136,11 +137,11 @@ QString groupOf(const QJsonObject &field)
     return fieldText(field.value(u"group")).value_or(QStringLiteral("Settings"));
 }
 
-QPushButton *formButton(const QString &label, const QString &name, const QString &kind, QWidget *parent)
+QPushButton *formButton(const QString &label, const QString &name, KitButtonLook look, QWidget *parent)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(name);
-    b->setProperty("dezButton", kind);
+    setKitButtonLook(b, look);
     b->setAutoDefault(false);
     return b;
 }
@@ -568,7 +569,7 @@ QWidget *InlineBotSettings::buildBody()
     }
 
     auto *applyButton = formButton(m_inputs.applying ? QStringLiteral("Applying settings…") : QStringLiteral("Apply Settings"),
-                                   QStringLiteral("inline-bot-apply"), QStringLiteral("filled"), body);
+                                   QStringLiteral("inline-bot-apply"), KitButtonLook::filled, body);
     applyButton->setEnabled(editable() && !stale() && (m_edited || m_inputs.configurationPending));
     connect(applyButton, &QPushButton::clicked, this, [self] {
         if (self)
@@ -582,14 +583,14 @@ QWidget *InlineBotSettings::buildBody()
     auto *pair = new QHBoxLayout;
     pair->addStretch(1);
     auto *revertButton = formButton(QStringLiteral("Revert edits"), QStringLiteral("inline-bot-revert"),
-                                    QStringLiteral("outlined"), body);
+                                    KitButtonLook::outlined, body);
     revertButton->setEnabled(!m_inputs.applying && m_edited);
     connect(revertButton, &QPushButton::clicked, this, [self] {
         if (self)
             self->revert();
     });
     auto *defaultsButton = formButton(QStringLiteral("Restore Bot defaults"), QStringLiteral("inline-bot-defaults"),
-                                      QStringLiteral("outlined"), body);
+                                      KitButtonLook::outlined, body);
     defaultsButton->setEnabled(editable() && !stale());
     connect(defaultsButton, &QPushButton::clicked, this, [self] {
         if (self)

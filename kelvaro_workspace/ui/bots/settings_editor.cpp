@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -45,10 +46,10 @@ QString shownText(const QJsonValue &value)
     return value.isString() ? value.toString() : textValue(value, QString());
 }
 
-QPushButton *button(const QString &label, const char *look, const QString &key)
+QPushButton *button(const QString &label, KitButtonLook look, const QString &key)
 {
     auto *b = new QPushButton(label);
-    b->setProperty("dezButton", QString::fromLatin1(look));
+    setKitButtonLook(b, look);
     b->setObjectName(key);
     return b;
 }
@@ -114,7 +115,7 @@ SettingsEditor::SettingsEditor(QString title, QJsonObject initial, SettingsEdito
     column->setSpacing(14);
 
     if (options.onCreateAlert) {
-        auto *alert = button(QStringLiteral("Create alert with saved chart settings"), "outlined", keyed("alert"));
+        auto *alert = button(QStringLiteral("Create alert with saved chart settings"), KitButtonLook::outlined, keyed("alert"));
         alert->setIcon(glyphIcon(0xE003, 18, dezThemeOf(this).primary(), IconFont::material)); // add_alert
         connect(alert, &QPushButton::clicked, this, [create = options.onCreateAlert] { create(); });
         column->addWidget(alert, 0, Qt::AlignLeft);
@@ -179,7 +180,7 @@ SettingsEditor::SettingsEditor(QString title, QJsonObject initial, SettingsEdito
     errorLine->hide();
     m_errorLine = errorLine;
     column->addWidget(errorLine);
-    auto *main = button(options.actionLabel, "filled", keyed("apply"));
+    auto *main = button(options.actionLabel, KitButtonLook::filled, keyed("apply"));
     connect(main, &QPushButton::clicked, this, &SettingsEditor::apply);
     column->addWidget(main, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -205,7 +206,7 @@ QWidget *SettingsEditor::partialCard()
     m_partialLayout = new QVBoxLayout(rows);
     m_partialLayout->setContentsMargins(0, 0, 0, 0);
     m_partialLayout->setSpacing(8);
-    m_addPartial = button(QStringLiteral("Add partial exit"), "outlined", keyed("partial-add"));
+    m_addPartial = button(QStringLiteral("Add partial exit"), KitButtonLook::outlined, keyed("partial-add"));
     connect(m_addPartial, &QPushButton::clicked, this, &SettingsEditor::addPartial);
     auto *card = settingsCard(kitColumn({new Eyebrow(QStringLiteral("Partial exits")), rows, m_addPartial}, 10));
     card->setObjectName(keyed("partials"));

@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -61,11 +62,11 @@ DezText *tsLine(const QString &text, TextRole role, QWidget *parent, const QStri
     return t;
 }
 
-QPushButton *tsButton(const QString &label, const QString &name, const QString &kind, QWidget *parent)
+QPushButton *tsButton(const QString &label, const QString &name, KitButtonLook look, QWidget *parent)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(name);
-    b->setProperty("dezButton", kind);
+    setKitButtonLook(b, look);
     b->setAutoDefault(false);
     return b;
 }
@@ -508,7 +509,7 @@ void TressaneWorkspace::buildStatusCard(QVBoxLayout *column)
                             TextRole::bodySmall, m_changes));
     m_changeLines = new QVBoxLayout;
     changes->addLayout(m_changeLines);
-    m_apply = tsButton(QString(), QStringLiteral("tressane-apply-rules"), QStringLiteral("outlined"), m_changes);
+    m_apply = tsButton(QString(), QStringLiteral("tressane-apply-rules"), KitButtonLook::outlined, m_changes);
     connect(m_apply, &QPushButton::clicked, this, [self] {
         if (!self || !self->m_status)
             return;
@@ -531,13 +532,13 @@ void TressaneWorkspace::buildStatusCard(QVBoxLayout *column)
     column->addWidget(m_retryLine);
     m_help = tsLine(QString(), TextRole::bodyMedium, card, QStringLiteral("tressane-connection-help"));
     column->addWidget(m_help);
-    m_mt5 = tsButton(QStringLiteral("Open MT5 Connection"), QStringLiteral("tressane-open-mt5"), QStringLiteral("outlined"), card);
+    m_mt5 = tsButton(QStringLiteral("Open MT5 Connection"), QStringLiteral("tressane-open-mt5"), KitButtonLook::outlined, card);
     connect(m_mt5, &QPushButton::clicked, this, [self] {
         if (self && self->m_store)
             startDetached(openWorkspace(self, self->m_store, QStringLiteral("MT5 Connection"), QStringLiteral("/app/automation")));
     });
     column->addWidget(m_mt5, 0, Qt::AlignLeft);
-    m_retry = tsButton(QStringLiteral("Retry confirmation"), QStringLiteral("tressane-retry"), QStringLiteral("outlined"), card);
+    m_retry = tsButton(QStringLiteral("Retry confirmation"), QStringLiteral("tressane-retry"), KitButtonLook::outlined, card);
     connect(m_retry, &QPushButton::clicked, this, [self] {
         if (self)
             startDetached(self->act(QStringLiteral("retry-confirmation")));
@@ -552,26 +553,26 @@ void TressaneWorkspace::buildStatusCard(QVBoxLayout *column)
     m_errorLine->setColour(QColor::fromRgba(kWorkspaceRed), true);
     column->addWidget(m_errorLine);
 
-    m_main = tsButton(QString(), QStringLiteral("tressane-main"), QStringLiteral("filled"), card);
+    m_main = tsButton(QString(), QStringLiteral("tressane-main"), KitButtonLook::filled, card);
     connect(m_main, &QPushButton::clicked, this, [self] {
         if (self)
             startDetached(self->act(self->view().enabled() ? QStringLiteral("pause") : QStringLiteral("start")));
     });
     column->addWidget(m_main, 0, Qt::AlignLeft);
-    m_edit = tsButton(QStringLiteral("Edit settings"), QStringLiteral("tressane-edit-settings"), QStringLiteral("text"), card);
+    m_edit = tsButton(QStringLiteral("Edit settings"), QStringLiteral("tressane-edit-settings"), KitButtonLook::text, card);
     connect(m_edit, &QPushButton::clicked, this, [self] {
         if (self)
             self->scrollToSettings();
     });
     column->addWidget(m_edit, 0, Qt::AlignLeft);
     auto *rulesButton = tsButton(QStringLiteral("Review strategy rules"), QStringLiteral("tressane-review-rules"),
-                                        QStringLiteral("text"), card);
+                                        KitButtonLook::text, card);
     connect(rulesButton, &QPushButton::clicked, this, [self] {
         if (self && self->m_store)
             startDetached(openWorkspace(self, self->m_store, QStringLiteral("Kelvaro Strategy Dez"), QStringLiteral("/app/strategy")));
     });
     column->addWidget(rulesButton, 0, Qt::AlignLeft);
-    m_setup = tsButton(QStringLiteral("Set up Dar Udada Ziredo"), QStringLiteral("tressane-set-up"), QStringLiteral("text"), card);
+    m_setup = tsButton(QStringLiteral("Set up Dar Udada Ziredo"), QStringLiteral("tressane-set-up"), KitButtonLook::text, card);
     connect(m_setup, &QPushButton::clicked, this, [self] {
         if (self && self->m_store)
             startDetached(openWorkspace(self, self->m_store, QStringLiteral("Trading Bots"), QStringLiteral("/app/bots")));
@@ -804,7 +805,7 @@ void TressaneWorkspace::buildSettingsCard(QVBoxLayout *column)
     m_advanced->setObjectName(QStringLiteral("tressane-advanced"));
     form->addWidget(m_advanced);
 
-    m_save = tsButton(QStringLiteral("Save settings"), QStringLiteral("tressane-save-settings"), QStringLiteral("filled"), m_editor);
+    m_save = tsButton(QStringLiteral("Save settings"), QStringLiteral("tressane-save-settings"), KitButtonLook::filled, m_editor);
     connect(m_save, &QPushButton::clicked, this, [self] {
         if (self)
             self->saveSettings();
