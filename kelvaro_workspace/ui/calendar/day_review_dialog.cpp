@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -481,7 +482,7 @@ void DayReviewDialog::rebuild()
             glyphIcon(m_showTrades ? kCollapse : kExpand, 18, dezThemeOf(this).primary(), IconFont::material),
             m_showTrades ? QStringLiteral("Hide trades") : QStringLiteral("Review trades"));
         m_tradesButton->setObjectName(QStringLiteral("day-review-trades"));
-        m_tradesButton->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(m_tradesButton, KitButtonLook::text);
         connect(m_tradesButton, &QPushButton::clicked, this, [this] { setShowTrades(!m_showTrades); });
         c->addWidget(m_tradesButton, 0, Qt::AlignHCenter);
         if (m_showTrades) {
@@ -594,7 +595,7 @@ void DayReviewPanel::refresh()
     column->addStretch(1);
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("history-details-close"));
-    close->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(close, KitButtonLook::text);
     connect(close, &QPushButton::clicked, this, &DayReviewPanel::closeRequested);
     column->addWidget(close, 0, Qt::AlignRight);
     m_shown = alert;

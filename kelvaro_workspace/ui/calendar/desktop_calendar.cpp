@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -480,7 +481,7 @@ QWidget *DesktopPnlCalendar::dayPanel()
             layout->addWidget(new TradeTile(dayTrades.at(i), m_performance.currency()));
         auto *review = new QPushButton(QStringLiteral("Review all day trades"));
         review->setObjectName(QStringLiteral("calendar-review-day"));
-        review->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(review, KitButtonLook::text);
         const QString day = *selected;
         connect(review, &QPushButton::clicked, this, [this, day] {
             if (m_onDay)

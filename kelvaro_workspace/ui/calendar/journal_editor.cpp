@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -82,7 +83,7 @@ QPushButton *chip(const QString &text, bool selected)
     b->setCheckable(true);
     b->setChecked(selected);
     b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("dezButton", QStringLiteral("chip"));
+    setKitButtonLook(b, KitButtonLook::chip);
     b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #8894A8;border-radius:14px;padding:4px 12px;}"
                                     "QPushButton:checked{background:#2864ED;color:white;border-color:#2864ED;}"));
     return b;
@@ -225,7 +226,7 @@ JournalEditor::JournalEditor(DezStore *store, std::optional<QJsonObject> entry, 
     m_imageColumn->setContentsMargins(0, 0, 0, 0);
     m_attach = new QPushButton(glyphIcon(kAttachGlyph, 18, argb(tone::accentBlue), IconFont::material), QString());
     m_attach->setObjectName(QStringLiteral("journal-attach"));
-    m_attach->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(m_attach, KitButtonLook::outlined);
     connect(m_attach, &QPushButton::clicked, this, [this] { startDetached(attach()); });
     QWidget *shots = card(QStringLiteral("Chart screenshots"), {imagesBox, m_attach});
 
@@ -250,7 +251,7 @@ JournalEditor::JournalEditor(DezStore *store, std::optional<QJsonObject> entry, 
     page->addWidget(m_errorText);
     m_save = new QPushButton(QStringLiteral("Save reflection"));
     m_save->setObjectName(QStringLiteral("journal-save"));
-    m_save->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_save, KitButtonLook::filled);
     connect(m_save, &QPushButton::clicked, this, [this] { startDetached(save()); });
     m_savingRing = new KitSpinner(16, 2);
     m_savingRing->setObjectName(QStringLiteral("journal-saving"));

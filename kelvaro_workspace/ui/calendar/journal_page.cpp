@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -206,7 +207,7 @@ QWidget *JournalPage::content(const QJsonObject &data)
     c->addWidget(new DezText(QStringLiteral("Record your setup, execution, and what you would repeat."), TextRole::bodyMedium));
     auto *write = new QPushButton(QStringLiteral("Write a reflection"));
     write->setObjectName(QStringLiteral("journal-write"));
-    write->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(write, KitButtonLook::filled);
     connect(write, &QPushButton::clicked, this, [this] { startDetached(editJournal()); });
     c->addWidget(write, 0, Qt::AlignLeft);
     return new GlassCard(body);
