@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
@@ -163,12 +164,12 @@ QCoro::Task<std::optional<ChatNewRoom>> showChatNewRoomDialog(QWidget *context)
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("chat-room-cancel"));
-    cancel->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(cancel, KitButtonLook::text);
     cancel->setAutoDefault(false);
     buttons->addWidget(cancel);
     auto *create = new QPushButton(QStringLiteral("Create room"), dialog);
     create->setObjectName(QStringLiteral("chat-room-create"));
-    create->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(create, KitButtonLook::filled);
     create->setAutoDefault(false);
     buttons->addWidget(create);
     column->addLayout(buttons);
@@ -426,7 +427,7 @@ QWidget *ChatListView::note(const QString &text, const QString &action, std::fun
     if (!action.isEmpty()) {
         auto *button = new QPushButton(action, box);
         button->setObjectName(QStringLiteral("chat-note-action"));
-        button->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(button, KitButtonLook::text);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, box, std::move(run));
         column->addWidget(button, 0, Qt::AlignLeft);
@@ -503,7 +504,7 @@ QWidget *ChatListView::roomRow(const ChatRoom &room)
     row->addLayout(texts, 1);
     auto *join = new QPushButton(QStringLiteral("Join"), box);
     join->setObjectName(QStringLiteral("chat-join"));
-    join->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(join, KitButtonLook::outlined);
     join->setAutoDefault(false);
     const QPointer<ChatListView> self(this);
     const QPointer<QPushButton> button(join);

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,11 +29,11 @@ namespace {
 
 const QString kLoadFallback = QStringLiteral("This could not be loaded. Check your connection.");
 
-QPushButton *button(const QString &text, const char *style, const QString &key, QWidget *parent)
+QPushButton *button(const QString &text, KitButtonLook look, const QString &key, QWidget *parent)
 {
     auto *out = new QPushButton(text, parent);
     out->setObjectName(key);
-    out->setProperty("dezButton", QString::fromLatin1(style));
+    setKitButtonLook(out, look);
     out->setAutoDefault(false);
     return out;
 }
@@ -156,7 +157,7 @@ QCoro::Task<ChatLoadedList> loadBlocked(QPointer<ChatController> controller)
             alias->setFit(DezText::Fit::elide);
             names->addWidget(alias);
             row->addLayout(names, 1);
-            QPushButton *unblock = button(QStringLiteral("Unblock"), "outlined", QStringLiteral("chat-unblock-") + member.id, rows);
+            QPushButton *unblock = button(QStringLiteral("Unblock"), KitButtonLook::outlined, QStringLiteral("chat-unblock-") + member.id, rows);
             QObject::connect(unblock, &QPushButton::clicked, unblock, [owner, controller, member] {
                 startDetached(unblockMember(owner, controller, member)); // its sentence shows in the dialog
             });
@@ -203,10 +204,10 @@ ChatLoadedDialog::ChatLoadedDialog(QWidget *parent, QString title, QString empty
     column->addWidget(body);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_retry = button(QStringLiteral("Try again"), "text", QStringLiteral("chat-loaded-retry"), this);
+    m_retry = button(QStringLiteral("Try again"), KitButtonLook::text, QStringLiteral("chat-loaded-retry"), this);
     connect(static_cast<QPushButton *>(m_retry), &QPushButton::clicked, this, &ChatLoadedDialog::reload);
     actions->addWidget(m_retry);
-    QPushButton *close = button(QStringLiteral("Close"), "text", QStringLiteral("chat-loaded-close"), this);
+    QPushButton *close = button(QStringLiteral("Close"), KitButtonLook::text, QStringLiteral("chat-loaded-close"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
     column->addLayout(actions);
@@ -373,15 +374,15 @@ QWidget *chatReportView(ChatController *controller, const QJsonObject &report, s
     const QPointer<ChatController> owner(controller);
     struct Decision {
         const char *text;
-        const char *style;
+        KitButtonLook look;
         const char *key;
         const char *resolution;
         std::optional<qint64> days;
     };
     const Decision decisions[] = {
-        {"Dismiss", "outlined", "chat-report-dismiss-", "dismissed", std::nullopt},
-        {"Remove message", "outlined", "chat-report-remove-", "removed", std::nullopt},
-        {"Remove and pause 7 days", "filled", "chat-report-pause-", "suspended", 7},
+        {"Dismiss", KitButtonLook::outlined, "chat-report-dismiss-", "dismissed", std::nullopt},
+        {"Remove message", KitButtonLook::outlined, "chat-report-remove-", "removed", std::nullopt},
+        {"Remove and pause 7 days", KitButtonLook::filled, "chat-report-pause-", "suspended", 7},
     };
     // One decision at a time: a second press while one is under way would send a second
     // suspension, so the row's buttons wait for the answer.
@@ -393,7 +394,7 @@ QWidget *chatReportView(ChatController *controller, const QJsonObject &report, s
         }
     };
     for (const Decision &decision : decisions) {
-        QPushButton *press = button(QString::fromUtf8(decision.text), decision.style, QString::fromUtf8(decision.key) + id, view);
+        QPushButton *press = button(QString::fromUtf8(decision.text), decision.look, QString::fromUtf8(decision.key) + id, view);
         presses->append(press);
         const QString resolution = QString::fromUtf8(decision.resolution);
         const std::optional<qint64> days = decision.days;

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -90,7 +91,7 @@ QCoro::Task<> showChatProfileDialog(QWidget *context, ChatController *controller
     buttons->addStretch(1);
     auto *close = new QPushButton(QStringLiteral("Got it"), dialog);
     close->setObjectName(QStringLiteral("chat-profile-close"));
-    close->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(close, KitButtonLook::filled);
     close->setAutoDefault(false);
     buttons->addWidget(close);
     column->addLayout(buttons);

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -180,14 +181,14 @@ QWidget *ChatThreadView::closedBar(QWidget *parent)
     row->addWidget(line, 1);
     const QPointer<ChatThreadView> self(this);
     if (thread && thread->blockedByMe()) {
-        auto *unblock = textButton(QStringLiteral("Unblock"), "text", QStringLiteral("chat-unblock"), bar);
+        auto *unblock = textButton(QStringLiteral("Unblock"), KitButtonLook::text, QStringLiteral("chat-unblock"), bar);
         connect(unblock, &QPushButton::clicked, this, [self] {
             if (self && self->m_thread)
                 startDetached(tell(self, self->m_thread->block(false)));
         });
         row->addWidget(unblock);
     } else if (thread && thread->room() && !thread->room()->joined && chat && chat->me() && chat->me()->canSend) {
-        auto *join = textButton(QStringLiteral("Join"), "filled", QStringLiteral("chat-join"), bar);
+        auto *join = textButton(QStringLiteral("Join"), KitButtonLook::filled, QStringLiteral("chat-join"), bar);
         const ChatRoom room = *thread->room();
         const QPointer<ChatController> owner(chat);
         connect(join, &QPushButton::clicked, this, [self, owner, room] {

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -944,13 +945,13 @@ QWidget *ChatThreadView::pendingRow(const ChatPending &pending, QWidget *parent)
         error->setColour(errorColour(this));
         state->addWidget(error);
         const QString id = pending.id;
-        auto *again = textButton(QStringLiteral("Try again"), "text", QStringLiteral("chat-pending-retry"), row);
+        auto *again = textButton(QStringLiteral("Try again"), KitButtonLook::text, QStringLiteral("chat-pending-retry"), row);
         connect(again, &QPushButton::clicked, this, [this, id] {
             if (m_thread)
                 startDetached(m_thread->retry(id)); // a failure shows on the row again
         });
         state->addWidget(again);
-        auto *drop = textButton(QStringLiteral("Discard"), "text", QStringLiteral("chat-pending-discard"), row);
+        auto *drop = textButton(QStringLiteral("Discard"), KitButtonLook::text, QStringLiteral("chat-pending-discard"), row);
         connect(drop, &QPushButton::clicked, this, [this, id] {
             if (m_thread)
                 m_thread->discard(id);

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -246,10 +247,10 @@ QCoro::Task<> ChatThreadView::report(ChatMessage message)
     column->addWidget(note);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = textButton(QStringLiteral("Cancel"), "text", QStringLiteral("chat-report-cancel"), dialog);
+    auto *cancel = textButton(QStringLiteral("Cancel"), KitButtonLook::text, QStringLiteral("chat-report-cancel"), dialog);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto *sendButton = textButton(QStringLiteral("Send report"), "filled", QStringLiteral("chat-report-send"), dialog);
+    auto *sendButton = textButton(QStringLiteral("Send report"), KitButtonLook::filled, QStringLiteral("chat-report-send"), dialog);
     auto noteText = std::make_shared<QString>();
     connect(sendButton, &QPushButton::clicked, dialog, [dialog, note, noteText] {
         *noteText = note->toPlainText().trimmed();

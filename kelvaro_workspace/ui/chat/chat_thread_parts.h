@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QContextMenuEvent>
@@ -65,11 +66,11 @@ inline QToolButton *iconButton(char32_t glyph, const QString &tip, const QString
     return button;
 }
 
-inline QPushButton *textButton(const QString &label, const char *style, const QString &key, QWidget *parent)
+inline QPushButton *textButton(const QString &label, KitButtonLook look, const QString &key, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
     button->setObjectName(key);
-    button->setProperty("dezButton", QString::fromLatin1(style));
+    setKitButtonLook(button, look);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     return button;

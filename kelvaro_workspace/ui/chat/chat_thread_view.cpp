@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "platform/clipboard_text.h"
 #include "platform/image_picker.h"
 #include "platform/url_launcher.h"
@@ -222,7 +223,7 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     m_errorText = smallText(QString(), 12, m_errorRow);
     m_errorText->setObjectName(QStringLiteral("chat-error-text"));
     errorLine->addWidget(m_errorText, 1);
-    auto *retry = textButton(QStringLiteral("Try again"), "text", QStringLiteral("chat-error-retry"), m_errorRow);
+    auto *retry = textButton(QStringLiteral("Try again"), KitButtonLook::text, QStringLiteral("chat-error-retry"), m_errorRow);
     connect(retry, &QPushButton::clicked, this, [this] {
         if (m_thread)
             startDetached(m_thread->load()); // its failure lands in the thread's error line

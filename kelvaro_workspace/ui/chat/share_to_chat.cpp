@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -209,7 +210,7 @@ ShareToChatSheet::ShareToChatSheet(ChatController *controller, QString postId, Q
     bottom->addWidget(m_words, 1);
     m_send = new QPushButton(QStringLiteral("Send"), this);
     m_send->setObjectName(QStringLiteral("share-send"));
-    m_send->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_send, KitButtonLook::filled);
     m_send->setAutoDefault(false);
     m_send->setMinimumWidth(72);
     auto *inside = new QHBoxLayout(m_send);
