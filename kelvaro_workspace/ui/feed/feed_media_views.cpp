@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "platform/video_player.h"
@@ -393,7 +394,7 @@ FeedVideoStage::FeedVideoStage(DezStore *store, FeedMedia media, bool active, bo
     m_poster = new FeedMediaImage(store, m_media, false, fit, this);
     auto *play = new QPushButton(QStringLiteral("Play video"), this);
     play->setObjectName(QStringLiteral("feed-video-outside"));
-    play->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(play, KitButtonLook::filled);
     play->setIcon(glyphIcon(kOutsidePlayGlyph, 18, Qt::white, IconFont::material));
     play->setCursor(Qt::PointingHandCursor);
     connect(play, &QPushButton::clicked, this, &FeedVideoStage::outside);

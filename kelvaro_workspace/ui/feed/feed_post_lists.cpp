@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_thread.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_spinner.h"
 
 #include <QAbstractScrollArea>
@@ -321,7 +322,7 @@ QWidget *FeedPostSliver::note(const QString &text)
     line->addWidget(words, 1);
     auto *again = new QPushButton(QStringLiteral("Try again"));
     again->setObjectName(QStringLiteral("feed-posts-again"));
-    again->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(again, KitButtonLook::text);
     FeedPostBook *book = m_in.book;
     again->setEnabled(book && !book->loading());
     const QPointer<FeedPostBook> held = book;
@@ -420,7 +421,7 @@ void FeedPostSliver::refresh()
     } else if (!book->cursor().isEmpty()) {
         m_older = new QPushButton(QStringLiteral("Older posts"));
         m_older->setObjectName(QStringLiteral("feed-posts-older"));
-        m_older->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(m_older, KitButtonLook::outlined);
         const QPointer<FeedPostBook> held = book;
         connect(m_older, &QPushButton::clicked, this, [held] {
             if (held)

@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -136,11 +137,11 @@ QCoro::Task<bool> fundConfirm(QWidget *context, QString title, QString body, QSt
     buttons->addStretch(1);
     auto *keep = new QPushButton(QStringLiteral("Keep it"));
     keep->setObjectName(QStringLiteral("fund-keep"));
-    keep->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(keep, KitButtonLook::text);
     keep->setAutoDefault(false);
     auto *confirm = new QPushButton(confirmLabel);
     confirm->setObjectName(QStringLiteral("fund-confirm"));
-    confirm->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(confirm, KitButtonLook::filled);
     confirm->setAutoDefault(false);
     buttons->addWidget(keep);
     buttons->addWidget(confirm);
@@ -805,7 +806,7 @@ QWidget *PrivateFundPage::appliedScreen(const FundView &view)
             8)));
         auto *withdraw = new QPushButton(QStringLiteral("Withdraw my application"));
         withdraw->setObjectName(QStringLiteral("fund-withdraw-application"));
-        withdraw->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(withdraw, KitButtonLook::text);
         withdraw->setEnabled(!m_state->busy());
         withdraw->setCursor(Qt::PointingHandCursor);
         const QPointer self(this);
@@ -935,7 +936,7 @@ void PrivateFundPage::readTerms()
     auto *small = fundWords(version, TextStyle{12, 400}, true, QStringLiteral("fund-agreed-version"));
     column->addWidget(fundDialogScroll(kitColumn({text, small}, 12), 520), 1);
     auto *close = new QPushButton(QStringLiteral("Close"));
-    close->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(close, KitButtonLook::text);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
     column->addWidget(close, 0, Qt::AlignRight);
