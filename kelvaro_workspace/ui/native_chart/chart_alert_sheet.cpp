@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/terminal/terminal_controls.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QComboBox>
@@ -69,11 +70,11 @@ ChartAlertSheet::ChartAlertSheet(ChartAlertSheetArgs args, QWidget *parent)
     m_priceMode = new QPushButton(QStringLiteral("Price"), this);
     m_priceMode->setObjectName(QStringLiteral("chart-alerts-price-mode"));
     m_priceMode->setCheckable(true);
-    m_priceMode->setProperty("dezButton", QStringLiteral("segment"));
+    setKitButtonLook(m_priceMode, KitButtonLook::segment);
     m_indicatorMode = new QPushButton(QStringLiteral("Indicator"), this);
     m_indicatorMode->setObjectName(QStringLiteral("chart-alerts-indicator-mode"));
     m_indicatorMode->setCheckable(true);
-    m_indicatorMode->setProperty("dezButton", QStringLiteral("segment"));
+    setKitButtonLook(m_indicatorMode, KitButtonLook::segment);
     modes->addWidget(m_priceMode);
     modes->addWidget(m_indicatorMode);
     column->addLayout(modes);
@@ -98,7 +99,7 @@ ChartAlertSheet::ChartAlertSheet(ChartAlertSheetArgs args, QWidget *parent)
 
     m_create = new QPushButton(QStringLiteral("Create alert"), this);
     m_create->setObjectName(QStringLiteral("chart-alerts-create"));
-    m_create->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_create, KitButtonLook::filled);
     column->addWidget(m_create);
     connect(m_create, &QPushButton::clicked, this, [this] { startDetached(create()); }); // failures show in the sheet
     m_error = new DezText(QString(), TextRole::bodySmall, this);
@@ -203,7 +204,7 @@ void ChartAlertSheet::refresh()
         auto *remove = new QPushButton(QStringLiteral("Remove"), row);
         remove->setObjectName(QStringLiteral("chart-alerts-remove"));
         remove->setFlat(true);
-        remove->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(remove, KitButtonLook::text);
         connect(remove, &QPushButton::clicked, this, [this, id] { startDetached(this->remove(id)); });
         line->addWidget(remove);
         m_ruleRows->addWidget(row);

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
@@ -102,13 +103,13 @@ KelvaroOriginals::KelvaroOriginals(DezStore *store, Options options, QWidget *pa
                                  TextRole::bodyMedium));
         auto *rules = new QPushButton(literalLabel(QStringLiteral("Rules & backtest")));
         rules->setObjectName(QStringLiteral("originals-rules"));
-        rules->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(rules, KitButtonLook::outlined);
         connect(rules, &QPushButton::clicked, this, [this] {
             open(QStringLiteral("Kelvaro Strategy Dez"), QStringLiteral("/app/strategy"));
         });
         auto *setup = new QPushButton(QStringLiteral("Account setup"));
         setup->setObjectName(QStringLiteral("originals-setup"));
-        setup->setProperty("dezButton", QStringLiteral("filled"));
+        setKitButtonLook(setup, KitButtonLook::filled);
         setup->setDefault(true);
         connect(setup, &QPushButton::clicked, this, [this] {
             open(QStringLiteral("Trading Bots"), QStringLiteral("/app/bots?bot=tressane"));

@@ -1,4 +1,5 @@
 // The accounts, bots and "more" pages of NativePage.
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -53,11 +54,11 @@ QWidget *listsColumn(QList<QWidget *> items, QList<int> gaps = {})
     return w;
 }
 
-QPushButton *listsButton(const QString &label, const char *kind, const QString &name)
+QPushButton *listsButton(const QString &label, KitButtonLook look, const QString &name)
 {
     auto *button = new QPushButton(literalLabel(label));
     button->setObjectName(name);
-    button->setProperty("dezButton", QString::fromLatin1(kind));
+    setKitButtonLook(button, look);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -185,7 +186,7 @@ QWidget *NativePage::accountsContent(const QJsonObject &billing)
         slot->setObjectName(QStringLiteral("account-slot"));
         auto *connection = new DezText(accountConnectionLine(account, m_connectionConfirmed, failed), TextRole::bodySmall);
         connection->setObjectName(QStringLiteral("account-connection"));
-        auto *history = listsButton(QStringLiteral("View history"), "outlined", QStringLiteral("account-history:") + id);
+        auto *history = listsButton(QStringLiteral("View history"), KitButtonLook::outlined, QStringLiteral("account-history:") + id);
         QPointer<NativePage> self(this);
         connect(history, &QPushButton::clicked, this, [self, id] {
             // After the click: the account switch rebuilds this card and its button.
@@ -210,8 +211,8 @@ QWidget *NativePage::accountsContent(const QJsonObject &billing)
     }
     if (!gaps.isEmpty())
         gaps.last() = 8;
-    auto *manage = listsButton(QStringLiteral("Manage accounts"), "filled", QStringLiteral("accounts-manage"));
-    auto *connectMt5 = listsButton(QStringLiteral("Connect approved MT5 account"), "outlined", QStringLiteral("accounts-connect"));
+    auto *manage = listsButton(QStringLiteral("Manage accounts"), KitButtonLook::filled, QStringLiteral("accounts-manage"));
+    auto *connectMt5 = listsButton(QStringLiteral("Connect approved MT5 account"), KitButtonLook::outlined, QStringLiteral("accounts-connect"));
     QPointer<NativePage> self(this);
     connect(manage, &QPushButton::clicked, this, [self] {
         if (self)

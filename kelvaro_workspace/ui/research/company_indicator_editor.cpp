@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -67,10 +68,10 @@ QJsonValue chosenValue(const QJsonValue &option)
     return shown(option);
 }
 
-QPushButton *button(const QString &label, const char *look, const QString &key)
+QPushButton *button(const QString &label, KitButtonLook look, const QString &key)
 {
     auto *b = new QPushButton(label);
-    b->setProperty("dezButton", QString::fromLatin1(look));
+    setKitButtonLook(b, look);
     b->setObjectName(key);
     return b;
 }
@@ -143,7 +144,7 @@ CompanyIndicatorEditor::CompanyIndicatorEditor(QString title, CompanyIndicatorIn
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     QPointer<CompanyIndicatorEditor> self(this);
-    auto *saveAction = button(QStringLiteral("Save"), "text", keyed("save-action"));
+    auto *saveAction = button(QStringLiteral("Save"), KitButtonLook::text, keyed("save-action"));
     connect(saveAction, &QPushButton::clicked, this, [this] { save(); });
     outer->addWidget(settingsTitleBar(m_title, keyed("page"), [self] {
         if (self && !self->m_closed) {
@@ -158,7 +159,7 @@ CompanyIndicatorEditor::CompanyIndicatorEditor(QString title, CompanyIndicatorIn
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     if (onCreateAlert) {
-        auto *alert = button(QStringLiteral("Create alert with saved chart settings"), "outlined", keyed("alert"));
+        auto *alert = button(QStringLiteral("Create alert with saved chart settings"), KitButtonLook::outlined, keyed("alert"));
         alert->setIcon(glyphIcon(0xE003, 18, dezThemeOf(this).primary(), IconFont::material)); // add_alert
         connect(alert, &QPushButton::clicked, this, [onCreateAlert] { onCreateAlert(); });
         column->addWidget(alert, 0, Qt::AlignLeft);
@@ -202,7 +203,7 @@ CompanyIndicatorEditor::CompanyIndicatorEditor(QString title, CompanyIndicatorIn
         card->setObjectName(keyed("group", group));
         column->addWidget(card);
     }
-    auto *saveButton = button(QStringLiteral("Save indicator settings"), "filled", keyed("save"));
+    auto *saveButton = button(QStringLiteral("Save indicator settings"), KitButtonLook::filled, keyed("save"));
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(saveButton, 0, Qt::AlignLeft);
     column->addStretch(1);

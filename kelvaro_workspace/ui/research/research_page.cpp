@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
@@ -434,7 +435,7 @@ void ResearchPage::buildFrame()
     if (desktop) {
         auto *exportButton = new QPushButton(QStringLiteral("Export trades"));
         exportButton->setObjectName(QStringLiteral("research-export"));
-        exportButton->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(exportButton, KitButtonLook::outlined);
         // It stands on the blue hero, where the theme's primary outline would not read.
         exportButton->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid rgba(255,255,255,150); }"
                                                    "QPushButton:disabled { color: rgba(255,255,255,110);"
@@ -657,7 +658,7 @@ QWidget *ResearchPage::runCard()
     auto *through = new QPushButton(QStringLiteral("Through ") + researchDay(state->end()));
     through->setObjectName(QStringLiteral("research-through"));
     for (QPushButton *date : {from, through})
-        date->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(date, KitButtonLook::outlined);
     connect(from, &QPushButton::clicked, from, [self] {
         if (self)
             startDetached(self->pickDate(true)); // dismissing the picker changes nothing
@@ -671,7 +672,7 @@ QWidget *ResearchPage::runCard()
 
     auto *run = new QPushButton(state->running() ? QStringLiteral("Cancel research") : QStringLiteral("Run backtest"));
     run->setObjectName(QStringLiteral("research-run"));
-    run->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(run, KitButtonLook::filled);
     run->setIcon(glyphIcon(state->running() ? kCancelGlyph : kRunGlyph, 18, Qt::white, IconFont::material));
     connect(run, &QPushButton::clicked, run, [held] {
         if (!held)

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -55,10 +56,10 @@ DezText *text(const QString &content, TextRole role, bool muted = false)
     return t;
 }
 
-QPushButton *button(const QString &label, const char *look, const QString &key)
+QPushButton *button(const QString &label, KitButtonLook look, const QString &key)
 {
     auto *b = new QPushButton(label);
-    b->setProperty("dezButton", QString::fromLatin1(look));
+    setKitButtonLook(b, look);
     b->setObjectName(key);
     return b;
 }
@@ -437,7 +438,7 @@ QWidget *StrategyRuleEditor::group(const QJsonObject &node, int depth, const QSt
     }
     const bool room = children.size() < kStrategyRuleMaxChildren;
     auto *actions = new QHBoxLayout;
-    auto *addCondition = button(QStringLiteral("Add condition"), "outlined", keyed("add-condition", path));
+    auto *addCondition = button(QStringLiteral("Add condition"), KitButtonLook::outlined, keyed("add-condition", path));
     addCondition->setEnabled(room);
     connect(addCondition, &QPushButton::clicked, this, [this, path] {
         change([path](QJsonObject &r) {
@@ -450,7 +451,7 @@ QWidget *StrategyRuleEditor::group(const QJsonObject &node, int depth, const QSt
     });
     actions->addWidget(addCondition);
     if (depth < kStrategyRuleMaxDepth - 1) {
-        auto *addGroup = button(QStringLiteral("Add group"), "outlined", keyed("add-group", path));
+        auto *addGroup = button(QStringLiteral("Add group"), KitButtonLook::outlined, keyed("add-group", path));
         addGroup->setEnabled(room);
         connect(addGroup, &QPushButton::clicked, this, [this, path] {
             change([path](QJsonObject &r) {
@@ -547,11 +548,11 @@ QWidget *StrategyRuleEditor::reviewCard()
     notice->setVisible(m_noticeTimer->isActive());
     m_notice = notice;
 
-    m_saveButton = button(QStringLiteral("Save research rules"), "filled", keyed("save"));
+    m_saveButton = button(QStringLiteral("Save research rules"), KitButtonLook::filled, keyed("save"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { startDetached(save()); });
-    m_copyButton = button(QStringLiteral("Copy rule preset"), "outlined", keyed("copy"));
+    m_copyButton = button(QStringLiteral("Copy rule preset"), KitButtonLook::outlined, keyed("copy"));
     connect(m_copyButton, &QPushButton::clicked, this, [this] { startDetached(copyPreset()); });
-    m_importButton = button(QStringLiteral("Import from clipboard"), "outlined", keyed("import"));
+    m_importButton = button(QStringLiteral("Import from clipboard"), KitButtonLook::outlined, keyed("import"));
     connect(m_importButton, &QPushButton::clicked, this, [this] { startDetached(importRules()); });
     auto *buttons = new QWidget;
     auto *row = new QHBoxLayout(buttons);
