@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -395,7 +396,7 @@ void AccountPickerPanel::refresh()
     c->addSpacing(12);
     auto *add = new QPushButton(QStringLiteral("Add trading account"));
     add->setObjectName(QStringLiteral("account-picker-add"));
-    add->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(add, KitButtonLook::filled);
     connect(add, &QPushButton::clicked, this, &AccountPickerPanel::manage);
     c->addWidget(add);
     c->addStretch(1);

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
@@ -158,7 +159,7 @@ ReferralReviewCard::ReferralReviewCard(const QJsonObject &member, const QJsonObj
     m_check = new QPushButton(glyphIcon(kRefreshGlyph, 18, Qt::white, IconFont::material),
                               QStringLiteral("Check referral status"));
     m_check->setObjectName(QStringLiteral("referral-check"));
-    m_check->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_check, KitButtonLook::filled);
     m_check->setEnabled(bool(onCheck));
     if (onCheck)
         connect(m_check, &QPushButton::clicked, this, [onCheck] { onCheck(); });
@@ -229,7 +230,7 @@ MembershipPricePreview::MembershipPricePreview(QString quoteKey, int months, int
     m_unavailable = text(QStringLiteral("Price temporarily unavailable"), TextRole::bodyMedium, "price-unavailable", this);
     m_retry = new QPushButton(glyphIcon(kRefreshGlyph, 16, kAccent, IconFont::material), QStringLiteral("Retry price"), this);
     m_retry->setObjectName(QStringLiteral("price-retry"));
-    m_retry->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(m_retry, KitButtonLook::text);
     connect(m_retry, &QPushButton::clicked, this, &MembershipPricePreview::refresh);
     m_amount = text(QString(), TextRole::headlineMedium, "price-amount", this);
     m_amount->setWeight(700);
@@ -376,7 +377,7 @@ MembershipPlanCard::MembershipPlanCard(Fields fields, QWidget *parent)
 
     m_choose = new QPushButton(m_fields.buttonLabel);
     m_choose->setObjectName(QStringLiteral("plan-choose"));
-    m_choose->setProperty("dezButton", m_fields.renewing ? QStringLiteral("outlined") : QStringLiteral("filled"));
+    setKitButtonLook(m_choose, m_fields.renewing ? KitButtonLook::outlined : KitButtonLook::filled);
     m_choose->setEnabled(bool(m_fields.onChoose));
     connect(m_choose, &QPushButton::clicked, this, [this] {
         if (m_fields.onChoose)

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -285,12 +286,12 @@ QWidget *flowStrip(const QList<JourneyFlowNode> &flow, QColor colour, QWidget *p
     return box;
 }
 
-QPushButton *actionButton(const std::optional<QString> &text, const JourneyAction &action, const char *kind,
+QPushButton *actionButton(const std::optional<QString> &text, const JourneyAction &action, KitButtonLook look,
                           const char *name, QWidget *parent, char32_t icon = 0)
 {
     auto *button = new QPushButton(text.value_or(QString()), parent);
     button->setObjectName(QLatin1String(name));
-    button->setProperty("dezButton", QLatin1String(kind));
+    setKitButtonLook(button, look);
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(bool(action));
     if (icon) {
@@ -369,9 +370,9 @@ QWidget *stepCard(const OnboardingJourneyData &data, QWidget *parent)
         }
     }
     if (data.actionLabel)
-        column->addWidget(actionButton(data.actionLabel, data.onAction, "filled", "journey-primary", card, g::now));
+        column->addWidget(actionButton(data.actionLabel, data.onAction, KitButtonLook::filled, "journey-primary", card, g::now));
     if (data.secondaryLabel)
-        column->addWidget(actionButton(data.secondaryLabel, data.onSecondary, "outlined", "journey-secondary", card));
+        column->addWidget(actionButton(data.secondaryLabel, data.onSecondary, KitButtonLook::outlined, "journey-secondary", card));
     if (data.note) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
@@ -598,7 +599,7 @@ QWidget *helpLink(const JourneyAction &onHelp, QWidget *parent)
     auto *button = new QPushButton(glyphIcon(kSupportGlyph, 18, accentColour(parent), IconFont::material),
                                    QStringLiteral("Stuck on a step? Message the Kelvaro Team"), parent);
     button->setObjectName(QStringLiteral("journey-help-link"));
-    button->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(button, KitButtonLook::text);
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QPushButton::clicked, button, [onHelp] { onHelp(); });
     return button;
@@ -646,7 +647,7 @@ QWidget *header(const JourneyAction &onHelp, const JourneyAction &onSignOut, QWi
     const auto iconButton = [&](char32_t glyph, const QString &tip, const char *name, const JourneyAction &action) {
         auto *button = new QPushButton(glyphIcon(glyph, 22, ink, IconFont::material), QString(), bar);
         button->setObjectName(QLatin1String(name));
-        button->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(button, KitButtonLook::text);
         button->setToolTip(tip);
         button->setAccessibleName(tip);
         button->setFixedSize(nativeDesktop() ? 36 : 44, nativeDesktop() ? 36 : 44);

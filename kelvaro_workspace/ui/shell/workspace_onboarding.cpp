@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 
 #include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -299,7 +300,7 @@ void WorkspaceOnboarding::render()
         v->addWidget(text);
         auto *again = new QPushButton(QStringLiteral("Try again"));
         again->setObjectName(QStringLiteral("setup-path-retry"));
-        again->setProperty("dezButton", QStringLiteral("filled"));
+        setKitButtonLook(again, KitButtonLook::filled);
         connect(again, &QPushButton::clicked, this, [self] {
             if (self)
                 startDetached(self->refresh()); // a failed read shows in the screen
@@ -308,7 +309,7 @@ void WorkspaceOnboarding::render()
         if (m_blocked) {
             auto *accounts = new QPushButton(QStringLiteral("Open Trading accounts"));
             accounts->setObjectName(QStringLiteral("setup-path-accounts"));
-            accounts->setProperty("dezButton", QStringLiteral("outlined"));
+            setKitButtonLook(accounts, KitButtonLook::outlined);
             connect(accounts, &QPushButton::clicked, this, [self] {
                 if (self)
                     self->open(QStringLiteral("/app/accounts"));
@@ -317,7 +318,7 @@ void WorkspaceOnboarding::render()
         }
         auto *out = new QPushButton(QStringLiteral("Sign out"));
         out->setObjectName(QStringLiteral("setup-path-sign-out"));
-        out->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(out, KitButtonLook::text);
         const auto signOut = m_in.onSignOut;
         connect(out, &QPushButton::clicked, this, [signOut] {
             if (signOut)

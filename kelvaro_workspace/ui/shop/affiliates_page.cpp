@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
@@ -65,11 +66,11 @@ QString affiliateFailure(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QPushButton *affiliateButton(const QString &label, const QString &key, const QString &look)
+QPushButton *affiliateButton(const QString &label, const QString &key, KitButtonLook look)
 {
     auto *button = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")));
     button->setObjectName(key);
-    button->setProperty("dezButton", look);
+    setKitButtonLook(button, look);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -367,7 +368,7 @@ QWidget *AffiliatesPage::couponSection(const QJsonObject &affiliate)
     const QPointer<AffiliatesPage> self(this);
     if (affiliate.isEmpty()) {
         auto *apply = affiliateButton(QStringLiteral("Apply to become an affiliate"), QStringLiteral("affiliates-apply"),
-                                      QStringLiteral("filled"));
+                                      KitButtonLook::filled);
         apply->setEnabled(!m_busy);
         connect(apply, &QPushButton::clicked, this, [self] {
             if (self)
@@ -378,7 +379,7 @@ QWidget *AffiliatesPage::couponSection(const QJsonObject &affiliate)
         const QString coupon = textValue(affiliate.value(u"coupon"), QString());
         if (!coupon.isEmpty()) {
             auto *copyButton = affiliateButton(QStringLiteral("Copy ") + coupon, QStringLiteral("affiliates-copy-coupon"),
-                                               QStringLiteral("outlined"));
+                                               KitButtonLook::outlined);
             connect(copyButton, &QPushButton::clicked, this, [self, coupon] {
                 if (self)
                     startDetached(self->copy(coupon, QStringLiteral("Coupon")));
@@ -386,7 +387,7 @@ QWidget *AffiliatesPage::couponSection(const QJsonObject &affiliate)
             children.append(copyButton);
         } else {
             auto *generate = affiliateButton(QStringLiteral("Generate coupon"), QStringLiteral("affiliates-generate"),
-                                             QStringLiteral("filled"));
+                                             KitButtonLook::filled);
             generate->setEnabled(!m_busy);
             connect(generate, &QPushButton::clicked, this, [self] {
                 if (self)
@@ -419,7 +420,7 @@ QWidget *AffiliatesPage::commissionsSection()
         line->addWidget(figure);
     }
     line->addStretch();
-    auto *bank = affiliateButton(QStringLiteral("Bank details and QR"), QStringLiteral("affiliates-bank"), QStringLiteral("outlined"));
+    auto *bank = affiliateButton(QStringLiteral("Bank details and QR"), QStringLiteral("affiliates-bank"), KitButtonLook::outlined);
     const QPointer<AffiliatesPage> self(this);
     connect(bank, &QPushButton::clicked, this, [self] {
         if (self)
@@ -486,7 +487,7 @@ void AffiliatesPage::rebuild()
     }
     const QPointer<AffiliatesPage> self(this);
     if (m_message) {
-        auto *refresh = affiliateButton(QStringLiteral("Refresh"), QStringLiteral("affiliates-refresh"), QStringLiteral("text"));
+        auto *refresh = affiliateButton(QStringLiteral("Refresh"), QStringLiteral("affiliates-refresh"), KitButtonLook::text);
         refresh->setEnabled(!m_busy);
         connect(refresh, &QPushButton::clicked, this, [self] {
             if (self)
@@ -514,14 +515,14 @@ void AffiliatesPage::rebuild()
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
             auto *copyLink = affiliateButton(QStringLiteral("Copy link"), QStringLiteral("affiliates-copy-link"),
-                                             QStringLiteral("outlined"));
+                                             KitButtonLook::outlined);
             const QString address = url.toString();
             connect(copyLink, &QPushButton::clicked, this, [self, address] {
                 if (self)
                     startDetached(self->copy(address, QStringLiteral("Broker link")));
             });
             auto *open = affiliateButton(QStringLiteral("Open broker"), QStringLiteral("affiliates-open-broker"),
-                                         QStringLiteral("text"));
+                                         KitButtonLook::text);
             connect(open, &QPushButton::clicked, this, [self, url] {
                 if (self)
                     startDetached(self->openBroker(url));
@@ -613,9 +614,9 @@ BankDetailsPage::BankDetailsPage(DezApi *api, std::function<void()> onBack, QWid
     }
     m_picture = new QVBoxLayout;
     form->addLayout(m_picture);
-    m_choose = affiliateButton(QStringLiteral("Choose bank QR"), QStringLiteral("bank-choose-qr"), QStringLiteral("outlined"));
+    m_choose = affiliateButton(QStringLiteral("Choose bank QR"), QStringLiteral("bank-choose-qr"), KitButtonLook::outlined);
     connect(m_choose, &QPushButton::clicked, this, [this] { startDetached(chooseQr()); });
-    m_save = affiliateButton(QStringLiteral("Save payout details"), QStringLiteral("bank-save"), QStringLiteral("filled"));
+    m_save = affiliateButton(QStringLiteral("Save payout details"), QStringLiteral("bank-save"), KitButtonLook::filled);
     connect(m_save, &QPushButton::clicked, this, [this] { startDetached(save()); });
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -689,7 +690,7 @@ void BankDetailsPage::rebuild()
     if (m_notice)
         m_status->addWidget(affiliateText(*m_notice, QStringLiteral("bank-notice")));
     if (m_error) {
-        auto *reload = affiliateButton(QStringLiteral("Reload saved details"), QStringLiteral("bank-reload"), QStringLiteral("text"));
+        auto *reload = affiliateButton(QStringLiteral("Reload saved details"), QStringLiteral("bank-reload"), KitButtonLook::text);
         reload->setEnabled(!m_busy && !m_picking);
         connect(reload, &QPushButton::clicked, this, [this] { startDetached(load()); });
         m_status->addWidget(reload, 0, Qt::AlignLeft);

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "platform/clipboard_text.h"
@@ -132,7 +133,7 @@ BrokerReferralCard::BrokerReferralCard(const QString &broker, bool enabled, QWid
 
     m_register = new QPushButton;
     m_register->setObjectName(QStringLiteral("broker-referral-register"));
-    m_register->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(m_register, KitButtonLook::outlined);
     m_register->setIcon(glyphIcon(kOpenGlyph, 16, dezThemeOf(this).primary(), IconFont::material));
     layout->addWidget(m_register);
 

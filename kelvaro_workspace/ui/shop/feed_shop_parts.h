@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -151,7 +152,7 @@ inline QPushButton *shopLink(const QString &text, const QString &key, std::funct
 {
     auto *link = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")));
     link->setObjectName(key);
-    link->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(link, KitButtonLook::text);
     link->setFlat(true);
     link->setAutoDefault(false);
     link->setCursor(Qt::PointingHandCursor);

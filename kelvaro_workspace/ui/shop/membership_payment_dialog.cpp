@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/base/task_time_limit.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "platform/url_launcher.h"
 #include "kelvaro_workspace/ui/shop/qr_code_image.h"
@@ -124,7 +125,7 @@ MembershipPaymentDialog::MembershipPaymentDialog(MembershipPayment payment, Cloc
     m_expires = line(column, QStringLiteral("payment-expires"), TextRole::labelLarge);
     m_page = new QPushButton(QStringLiteral("Open ABA payment page"));
     m_page->setObjectName(QStringLiteral("payment-open-page"));
-    m_page->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_page, KitButtonLook::filled);
     connect(m_page, &QPushButton::clicked, this, [this] { startDetached(_open()); });
     column->addWidget(m_page);
     m_review = line(column, QStringLiteral("payment-review"), TextRole::bodyMedium);
@@ -143,11 +144,11 @@ MembershipPaymentDialog::MembershipPaymentDialog(MembershipPayment payment, Cloc
 
     m_checkButton = new QPushButton;
     m_checkButton->setObjectName(QStringLiteral("payment-check"));
-    m_checkButton->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(m_checkButton, KitButtonLook::outlined);
     connect(m_checkButton, &QPushButton::clicked, this, [this] { startDetached(_check(true)); });
     m_close = new QPushButton;
     m_close->setObjectName(QStringLiteral("payment-close"));
-    m_close->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(m_close, KitButtonLook::text);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(24, 0, 24, 18);

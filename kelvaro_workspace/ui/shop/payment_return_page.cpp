@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -103,18 +104,18 @@ PaymentReturnPage::PaymentReturnPage(StoreSource store, std::function<bool()> is
     m_main = new QPushButton(m_receipt.destination == u"billing" ? QStringLiteral("Open your purchase")
                                                                    : QStringLiteral("Back to membership"));
     m_main->setObjectName(QStringLiteral("payment-return-open"));
-    m_main->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_main, KitButtonLook::filled);
     connect(m_main, &QPushButton::clicked, this, [this] {
         if (m_onOpen)
             m_onOpen(QStringLiteral("/app/billing"));
     });
     m_again = new QPushButton(QStringLiteral("Check payment again"));
     m_again->setObjectName(QStringLiteral("payment-return-check"));
-    m_again->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(m_again, KitButtonLook::outlined);
     connect(m_again, &QPushButton::clicked, this, &PaymentReturnPage::checkAgain);
     m_back = new QPushButton(QStringLiteral("Back to Dez"));
     m_back->setObjectName(QStringLiteral("payment-return-back"));
-    m_back->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(m_back, KitButtonLook::text);
     connect(m_back, &QPushButton::clicked, this, &QWidget::close);
     column->addSpacing(4);
     column->addWidget(m_main);

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -169,18 +170,18 @@ AccountDeletionPage::AccountDeletionPage(DezStore *store, QWidget *parent)
     form->addWidget(m_box);
     m_submit = new QPushButton(m_form);
     m_submit->setObjectName(QStringLiteral("deletion-submit"));
-    m_submit->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_submit, KitButtonLook::filled);
     form->addWidget(m_submit, 0, Qt::AlignLeft);
     body->addWidget(m_form);
 
     m_refresh = new QPushButton(QStringLiteral("Refresh request status"), content);
     m_refresh->setObjectName(QStringLiteral("deletion-refresh"));
-    m_refresh->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(m_refresh, KitButtonLook::text);
     m_refresh->setIcon(glyphIcon(kRefreshGlyph, 18, argb(tone::accentBlue), IconFont::material));
     body->addWidget(m_refresh, 0, Qt::AlignLeft);
     auto *policy = new QPushButton(QStringLiteral("Privacy policy"), content);
     policy->setObjectName(QStringLiteral("deletion-policy"));
-    policy->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(policy, KitButtonLook::text);
     body->addWidget(policy, 0, Qt::AlignLeft);
     body->addWidget(new DezText(QStringLiteral("Privacy contact: ") + PrivacyPolicyPage::kContact,
                                 TextRole::bodySmall, content));

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/desktop_page_intro.h"
@@ -241,7 +242,7 @@ QPushButton *ownButton(const QString &text, const QString &key, bool filled)
 {
     auto *button = new QPushButton(text);
     button->setObjectName(key);
-    button->setProperty("dezButton", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    setKitButtonLook(button, filled ? KitButtonLook::filled : KitButtonLook::outlined);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     return button;

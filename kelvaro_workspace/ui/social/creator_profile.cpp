@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/feed/feed_post_lists.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
@@ -230,7 +231,7 @@ CreatorProfileEditor::CreatorProfileEditor(NativeCreatorProfile *owner, const QJ
     for (const QString &kind : {QStringLiteral("photo"), QStringLiteral("cover")}) {
         auto *button = new QPushButton(this);
         button->setObjectName(QStringLiteral("creator-picture-") + kind);
-        button->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(button, KitButtonLook::outlined);
         button->setProperty("kind", kind);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, kind] { choosePicture(kind); });
@@ -294,7 +295,7 @@ CreatorProfileEditor::CreatorProfileEditor(NativeCreatorProfile *owner, const QJ
     column->addWidget(m_errorText);
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("creator-save"));
-    m_save->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_save, KitButtonLook::filled);
     m_save->setAutoDefault(false);
     connect(m_save, &QPushButton::clicked, this, &CreatorProfileEditor::save);
     column->addWidget(m_save);

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -113,11 +114,11 @@ private:
     std::function<void()> m_onTap;
 };
 
-QPushButton *cardButton(const QString &label, const QString &key, const char *look, QWidget *parent)
+QPushButton *cardButton(const QString &label, const QString &key, KitButtonLook look, QWidget *parent)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(key);
-    b->setProperty("dezButton", QLatin1String(look));
+    setKitButtonLook(b, look);
     b->setAutoDefault(false);
     return b;
 }
@@ -230,7 +231,7 @@ void TraderCardSharing::rebuild()
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
     if (on) {
-        auto *preview = cardButton(QStringLiteral("View as others"), QStringLiteral("trader-card-preview"), "outlined", m_buttons);
+        auto *preview = cardButton(QStringLiteral("View as others"), QStringLiteral("trader-card-preview"), KitButtonLook::outlined, m_buttons);
         connect(preview, &QPushButton::clicked, this, [self] {
             if (!self)
                 return;
@@ -242,7 +243,7 @@ void TraderCardSharing::rebuild()
         buttons->addWidget(preview);
     }
     auto *change = cardButton(on ? QStringLiteral("Change") : QStringLiteral("Publish"), QStringLiteral("trader-card-settings"),
-                          on ? "outlined" : "filled", m_buttons);
+                          on ? KitButtonLook::outlined : KitButtonLook::filled, m_buttons);
     change->setEnabled(bool(m_store));
     connect(change, &QPushButton::clicked, this, [self] {
         if (self && !self->m_opening)
@@ -459,7 +460,7 @@ void TraderCardSettingsPage::rebuild()
                                       FeedTone::ink, QStringLiteral("trader-card-settings-failed"), m_shown));
             state->addWidget(cardText(m_readError, TextStyle{13, 400}, FeedTone::muted,
                                       QStringLiteral("trader-card-settings-reason"), m_shown));
-            auto *again = cardButton(QStringLiteral("Try again"), QStringLiteral("trader-card-settings-retry"), "outlined", m_shown);
+            auto *again = cardButton(QStringLiteral("Try again"), QStringLiteral("trader-card-settings-retry"), KitButtonLook::outlined, m_shown);
             connect(again, &QPushButton::clicked, this, [this] {
                 if (!m_reading)
                     startDetached(read()); // the read keeps its failure in readError
@@ -621,7 +622,7 @@ QWidget *TraderCardSettingsPage::buildBar()
         refusal->setColour(argb(tone::lossRed), true);
         column->addWidget(refusal);
     }
-    auto *saveButton = cardButton(m_saving ? QString() : now.saveLabel(), QStringLiteral("trader-card-save"), "filled", bar);
+    auto *saveButton = cardButton(m_saving ? QString() : now.saveLabel(), QStringLiteral("trader-card-save"), KitButtonLook::filled, bar);
     saveButton->setMinimumHeight(40);
     saveButton->setEnabled(now.savable(m_saving));
     if (m_saving) {

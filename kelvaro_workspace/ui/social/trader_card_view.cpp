@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
@@ -742,7 +743,7 @@ TraderCardView::TraderCardView(Inputs in, QWidget *parent)
         if (!in.error.isEmpty() && in.onRetry) {
             auto *retry = new QPushButton(QStringLiteral("Try again"));
             retry->setObjectName(QStringLiteral("trader-card-retry"));
-            retry->setProperty("dezButton", QStringLiteral("outlined"));
+            setKitButtonLook(retry, KitButtonLook::outlined);
             connect(retry, &QPushButton::clicked, this, [onRetry = in.onRetry] { onRetry(); });
             row->addWidget(retry, 0, Qt::AlignVCenter);
         }

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "platform/dez_origin.h"
@@ -660,13 +661,13 @@ void TraderProfileHeader::build(bool wide)
     if (own) {
         editButton = new QPushButton(QStringLiteral("Edit profile"));
         editButton->setObjectName(QStringLiteral("profile-edit"));
-        editButton->setProperty("dezButton", QStringLiteral("filled"));
+        setKitButtonLook(editButton, KitButtonLook::filled);
         editButton->setEnabled(bool(m_in.onEdit));
         if (m_in.onEdit)
             connect(editButton, &QPushButton::clicked, this, [this] { m_in.onEdit(); });
         publicButton = new QPushButton(wide ? QStringLiteral("View public profile") : QStringLiteral("Public profile"));
         publicButton->setObjectName(QStringLiteral("profile-public"));
-        publicButton->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(publicButton, KitButtonLook::outlined);
         publicButton->setEnabled(bool(m_in.onPublicProfile));
         if (m_in.onPublicProfile)
             connect(publicButton, &QPushButton::clicked, this, [this] { m_in.onPublicProfile(); });
@@ -793,7 +794,7 @@ TraderPostsNote::TraderPostsNote(std::function<void()> onOpenFeed, bool signedAs
     column->addLayout(line);
     auto *open = new QPushButton(QStringLiteral("Open Kelvaro Feed"), this);
     open->setObjectName(QStringLiteral("trader-posts-open-feed"));
-    open->setProperty("dezButton", QStringLiteral("outlined"));
+    setKitButtonLook(open, KitButtonLook::outlined);
     connect(open, &QPushButton::clicked, this, [onOpenFeed] {
         if (onOpenFeed)
             onOpenFeed();
@@ -979,7 +980,7 @@ TraderPostsView::TraderPostsView(std::optional<QList<QJsonObject>> posts, bool m
         row->addWidget(ownPostsLine(QStringLiteral("Your posts could not be read. ") + error, QStringLiteral("trader-posts-state")));
         auto *retry = new QPushButton(QStringLiteral("Try again"), content);
         retry->setObjectName(QStringLiteral("trader-posts-retry"));
-        retry->setProperty("dezButton", QStringLiteral("outlined"));
+        setKitButtonLook(retry, KitButtonLook::outlined);
         connect(retry, &QPushButton::clicked, this, [onRetry] {
             if (onRetry)
                 onRetry();
