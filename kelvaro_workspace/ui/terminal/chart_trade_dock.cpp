@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -342,7 +343,7 @@ void NativeChartTradeDock::buildReview()
     m_reviewExpiry = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-expiry"));
     m_confirm = new QPushButton;
     m_confirm->setObjectName(QStringLiteral("chart-review-confirm"));
-    m_confirm->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(m_confirm, KitButtonLook::filled);
     connect(m_confirm, &QPushButton::clicked, this, [this] { startDetached(m_state->trade()); });
     m_review = kitColumn({sideRow, m_reviewAccount, m_reviewLevels, m_reviewRisk, m_reviewExpiry, m_confirm}, 4);
     m_review->setObjectName(QStringLiteral("chart-review"));

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 
@@ -112,7 +113,7 @@ void HistoryAdjustments::rebuild()
             + QString::number(list.size());
         auto *pager = new QHBoxLayout;
         m_previous = new QPushButton(QStringLiteral("Previous"));
-        m_previous->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(m_previous, KitButtonLook::text);
         m_previous->setEnabled(page > 0);
         connect(m_previous, &QPushButton::clicked, this, [this, page] {
             m_page = page - 1;
@@ -120,7 +121,7 @@ void HistoryAdjustments::rebuild()
             Q_EMIT pageChosen(m_page);
         });
         m_next = new QPushButton(QStringLiteral("Next"));
-        m_next->setProperty("dezButton", QStringLiteral("text"));
+        setKitButtonLook(m_next, KitButtonLook::text);
         m_next->setEnabled(page + 1 < pages());
         connect(m_next, &QPushButton::clicked, this, [this, page] {
             m_page = page + 1;

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_live_region.h"
@@ -367,9 +368,9 @@ void NativeTradeTicket::refresh()
     }
 }
 
-QPushButton *NativeTradeTicket::signInButton(const QString &kind)
+QPushButton *NativeTradeTicket::signInButton(KitButtonLook look)
 {
-    QPushButton *signIn = makeButton(QStringLiteral("Sign in"), QStringLiteral("ticket-sign-in"), kind);
+    QPushButton *signIn = makeButton(QStringLiteral("Sign in"), QStringLiteral("ticket-sign-in"), look);
     connect(signIn, &QPushButton::clicked, this, [this] {
         if (ticketSignIn())
             ticketSignIn()(this, m_state->args().store);
@@ -380,7 +381,7 @@ QPushButton *NativeTradeTicket::signInButton(const QString &kind)
 QPushButton *NativeTradeTicket::confirmButton(const QString &prefix, const QJsonObject &plan)
 {
     const int left = m_state->reviewSecondsLeft();
-    QPushButton *confirm = makeButton(confirmText(prefix, left), QStringLiteral("ticket-confirm"), QStringLiteral("filled"));
+    QPushButton *confirm = makeButton(confirmText(prefix, left), QStringLiteral("ticket-confirm"), KitButtonLook::filled);
     confirm->setEnabled(!m_state->busy() && !m_state->unresolved() && left >= 1);
     connect(confirm, &QPushButton::clicked, this, [this, plan] { startDetached(m_state->submit(plan)); });
     return confirm;
@@ -391,7 +392,7 @@ QPushButton *NativeTradeTicket::unlockButton()
     // Offered once a read since the send came back without its result.
     if (!m_state->outcomeChecked())
         return nullptr;
-    QPushButton *unlock = makeButton(QStringLiteral("I checked MT5"), QStringLiteral("ticket-unlock"), QStringLiteral("text"));
+    QPushButton *unlock = makeButton(QStringLiteral("I checked MT5"), QStringLiteral("ticket-unlock"), KitButtonLook::text);
     unlock->setEnabled(m_state->canDismissOutcome());
     connect(unlock, &QPushButton::clicked, this, [this] { startDetached(m_state->dismissOutcome()); });
     return unlock;
@@ -399,7 +400,7 @@ QPushButton *NativeTradeTicket::unlockButton()
 
 QPushButton *NativeTradeTicket::cancelReviewButton()
 {
-    QPushButton *cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("ticket-cancel-review"), QStringLiteral("outlined"));
+    QPushButton *cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("ticket-cancel-review"), KitButtonLook::outlined);
     cancel->setEnabled(!m_state->busy());
     connect(cancel, &QPushButton::clicked, this, [this] { m_state->cancelReview(); });
     return cancel;

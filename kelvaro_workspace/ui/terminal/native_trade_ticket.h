@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/terminal/native_trade_ticket_state.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QHash>
 #include <QPointer>
@@ -66,7 +67,7 @@ private:
     QWidget *buildBook();
     QWidget *buildCompact();
     QWidget *buildFull();
-    QPushButton *signInButton(const QString &kind);
+    QPushButton *signInButton(KitButtonLook look);
     // The review's buttons: confirm sends the reviewed plan while its seconds last.
     QPushButton *confirmButton(const QString &prefix, const QJsonObject &plan);
     QPushButton *cancelReviewButton();

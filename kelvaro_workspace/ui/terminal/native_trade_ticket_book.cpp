@@ -1,6 +1,7 @@
 // The trade ticket's position book: the open positions with their actions and review, and the
 // recent broker results.
 
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -88,8 +89,8 @@ QWidget *NativeTradeTicket::positionTable(const QList<QJsonObject> &positions, b
         auto *actions = new QWidget;
         auto *actionRow = new QHBoxLayout(actions);
         actionRow->setContentsMargins(0, 0, 0, 0);
-        QPushButton *modify = makeButton(QStringLiteral("SL / TP"), QStringLiteral("position-modify"), QStringLiteral("text"));
-        QPushButton *close = makeButton(QStringLiteral("Close"), QStringLiteral("position-close"), QStringLiteral("text"));
+        QPushButton *modify = makeButton(QStringLiteral("SL / TP"), QStringLiteral("position-modify"), KitButtonLook::text);
+        QPushButton *close = makeButton(QStringLiteral("Close"), QStringLiteral("position-close"), KitButtonLook::text);
         QToolButton *more = menuButton(this, kMoreGlyph, 18, QStringLiteral("position-more"), QStringLiteral("More position actions"));
         QMenu *menu = more->menu();
         QAction *partial = menu->addAction(QStringLiteral("Partial close"));
@@ -168,7 +169,7 @@ QWidget *NativeTradeTicket::buildBook()
         c->addWidget(noticeText);
         if (s.bookError() && s.bookError() != s.error())
             c->addWidget(line(*s.bookError(), TextRole::bodySmall));
-        QPushButton *retry = makeButton(QStringLiteral("Retry positions"), QStringLiteral("book-retry"), QStringLiteral("outlined"));
+        QPushButton *retry = makeButton(QStringLiteral("Retry positions"), QStringLiteral("book-retry"), KitButtonLook::outlined);
         retry->setEnabled(!s.loading());
         connect(retry, &QPushButton::clicked, this, [this] { startDetached(m_state->load()); });
         c->addWidget(retry, 0, Qt::AlignLeft);

@@ -1,5 +1,6 @@
 // The trade ticket's compact quick-trade form.
 
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -151,7 +152,7 @@ QWidget *NativeTradeTicket::buildCompact()
     // 4. Sample workspace.
     if (s.sampleWorkspace()) {
         c->addWidget(line(QStringLiteral("Preview does not place orders. Sign in to connect an approved account.")));
-        c->addWidget(signInButton(QStringLiteral("text")), 0, Qt::AlignLeft);
+        c->addWidget(signInButton(KitButtonLook::text), 0, Qt::AlignLeft);
     }
     // 5. Manual access.
     if (!released || !enabled || !ready) {
@@ -161,7 +162,7 @@ QWidget *NativeTradeTicket::buildCompact()
         else if (released)
             why = QStringLiteral("Connect a compatible Trade Engine to enable manual trading.");
         c->addWidget(line(why, TextRole::bodyMedium, QStringLiteral("ticket-manual")));
-        QPushButton *resume = makeButton(QStringLiteral("Resume manual trading"), QStringLiteral("ticket-access"), QStringLiteral("outlined"));
+        QPushButton *resume = makeButton(QStringLiteral("Resume manual trading"), QStringLiteral("ticket-access"), KitButtonLook::outlined);
         resume->setEnabled(released && ready && !s.busy());
         connect(resume, &QPushButton::clicked, this, [this] { startDetached(m_state->access()); });
         c->addWidget(resume, 0, Qt::AlignLeft);
@@ -173,9 +174,9 @@ QWidget *NativeTradeTicket::buildCompact()
     c->addWidget(box({figure(QStringLiteral("Balance"), account.value(u"balance")), figure(QStringLiteral("Equity"), account.value(u"equity"))},
                      12, true));
     // 7. Chips.
-    QPushButton *market = makeButton(QStringLiteral("Market"), QStringLiteral("ticket-chip-market"), QStringLiteral("chip"));
-    QPushButton *limits = makeButton(QStringLiteral("Limit / Stop"), QStringLiteral("ticket-pending"), QStringLiteral("chip"));
-    QPushButton *risk = makeButton(QStringLiteral("Risk Manager"), QStringLiteral("ticket-risk"), QStringLiteral("chip"));
+    QPushButton *market = makeButton(QStringLiteral("Market"), QStringLiteral("ticket-chip-market"), KitButtonLook::chip);
+    QPushButton *limits = makeButton(QStringLiteral("Limit / Stop"), QStringLiteral("ticket-pending"), KitButtonLook::chip);
+    QPushButton *risk = makeButton(QStringLiteral("Risk Manager"), QStringLiteral("ticket-risk"), KitButtonLook::chip);
     market->setFocusPolicy(Qt::NoFocus);
     limits->setEnabled(!s.busy());
     risk->setEnabled(!s.busy());
@@ -202,7 +203,7 @@ QWidget *NativeTradeTicket::buildCompact()
         QPushButton *toggle = makeButton(s.protectionOpen() ? QStringLiteral("Hide optional protection")
                                          : configured       ? QStringLiteral("Protection is configured")
                                                             : QStringLiteral("Add stop loss / take profit"),
-                                         QStringLiteral("ticket-protection"), QStringLiteral("text"));
+                                         QStringLiteral("ticket-protection"), KitButtonLook::text);
         connect(toggle, &QPushButton::clicked, this, [this] { m_state->setProtectionOpen(!m_state->protectionOpen()); });
         c->addWidget(toggle, 0, Qt::AlignLeft);
         if (s.protectionOpen()) {
@@ -220,7 +221,7 @@ QWidget *NativeTradeTicket::buildCompact()
     }
     // 12. Unresolved.
     if (s.unresolved()) {
-        QPushButton *check = makeButton(QStringLiteral("Check saved result"), QStringLiteral("ticket-check-saved"), QStringLiteral("text"));
+        QPushButton *check = makeButton(QStringLiteral("Check saved result"), QStringLiteral("ticket-check-saved"), KitButtonLook::text);
         check->setEnabled(!s.busy());
         connect(check, &QPushButton::clicked, this, [this] { startDetached(m_state->load()); });
         QList<QWidget *> parts{line(QStringLiteral("Checking the saved broker result"), TextRole::titleSmall),

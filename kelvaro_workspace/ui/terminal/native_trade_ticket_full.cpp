@@ -1,5 +1,6 @@
 // The trade ticket's full form.
 
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -41,7 +42,7 @@ QWidget *NativeTradeTicket::buildFull()
     // 1.
     if (own) {
         QPushButton *rules = makeButton(QStringLiteral("Protection rules · trailing, break-even & basket"), QStringLiteral("ticket-risk"),
-                                        QStringLiteral("outlined"));
+                                        KitButtonLook::outlined);
         rules->setEnabled(!s.busy());
         connect(rules, &QPushButton::clicked, this, [this] { startDetached(riskManager()); });
         c->addWidget(rules);
@@ -52,7 +53,7 @@ QWidget *NativeTradeTicket::buildFull()
     // 3.
     if (s.sampleWorkspace()) {
         c->addWidget(new GlassCard(line(QStringLiteral("Preview places no orders. Sign in to connect your approved account."))));
-        c->addWidget(signInButton(QStringLiteral("filled")), 0, Qt::AlignLeft);
+        c->addWidget(signInButton(KitButtonLook::filled), 0, Qt::AlignLeft);
         c->addStretch(1);
         return page;
     }
@@ -83,7 +84,7 @@ QWidget *NativeTradeTicket::buildFull()
             c->addWidget(line(QStringLiteral("Manual access is included. Stop other automation before manual execution.")));
             QPushButton *access = makeButton(isTrue(manual, QStringLiteral("enabled")) ? QStringLiteral("Pause manual trading")
                                                                                        : QStringLiteral("Resume manual trading"),
-                                             QStringLiteral("ticket-access"), QStringLiteral("outlined"));
+                                             QStringLiteral("ticket-access"), KitButtonLook::outlined);
             access->setEnabled(!s.busy());
             connect(access, &QPushButton::clicked, this, [this] { startDetached(m_state->access()); });
             c->addWidget(access, 0, Qt::AlignLeft);
@@ -107,7 +108,7 @@ QWidget *NativeTradeTicket::buildFull()
                            [this](const QString &v) { m_state->chooseQuick(v == u"quick"); }));
     // 9.
     if (own) {
-        QPushButton *pending = makeButton(QStringLiteral("Pending orders · Limit & Stop"), QStringLiteral("ticket-pending"), QStringLiteral("text"));
+        QPushButton *pending = makeButton(QStringLiteral("Pending orders · Limit & Stop"), QStringLiteral("ticket-pending"), KitButtonLook::text);
         pending->setEnabled(!s.busy());
         connect(pending, &QPushButton::clicked, this, [this] { startDetached(pendingOrders()); });
         c->addWidget(pending, 0, Qt::AlignLeft);
@@ -148,7 +149,7 @@ QWidget *NativeTradeTicket::buildFull()
     if (s.error())
         c->addWidget(lossLine(this, *s.error(), QStringLiteral("ticket-error")));
     // 14.
-    QPushButton *refreshButton = makeButton(QStringLiteral("Refresh broker checks"), QStringLiteral("ticket-refresh"), QStringLiteral("outlined"));
+    QPushButton *refreshButton = makeButton(QStringLiteral("Refresh broker checks"), QStringLiteral("ticket-refresh"), KitButtonLook::outlined);
     refreshButton->setEnabled(!s.busy());
     connect(refreshButton, &QPushButton::clicked, this, [this] { startDetached(m_state->load()); });
     c->addWidget(refreshButton, 0, Qt::AlignLeft);
@@ -169,7 +170,7 @@ QWidget *NativeTradeTicket::buildFull()
         c->addWidget(box({sell, buy}, 10, true));
     } else {
         QPushButton *review = makeButton(s.busy() ? QStringLiteral("Checking…") : QStringLiteral("Review order"), QStringLiteral("ticket-review"),
-                                         QStringLiteral("filled"));
+                                         KitButtonLook::filled);
         review->setEnabled(canSend && (!own || isTrue(manual, QStringLiteral("enabled"))));
         connect(review, &QPushButton::clicked, this, [this] { startDetached(m_state->review()); });
         c->addWidget(review);
@@ -216,7 +217,7 @@ QWidget *NativeTradeTicket::buildFull()
                                                                                 {QStringLiteral("Close position"), QStringLiteral("close")},
                                                                                 {QStringLiteral("Partial close"), QStringLiteral("partial")},
                                                                                 {QStringLiteral("Break-even review"), QStringLiteral("breakeven")}}) {
-                    QPushButton *b = makeButton(label, QStringLiteral("position-") + value, QStringLiteral("text"));
+                    QPushButton *b = makeButton(label, QStringLiteral("position-") + value, KitButtonLook::text);
                     b->setEnabled(canChange && (value != u"breakeven" || number(position.value(u"openPrice"))));
                     const QString action = value;
                     connect(b, &QPushButton::clicked, this, [state, position, action] { startDetached(state->manage(position, action)); });

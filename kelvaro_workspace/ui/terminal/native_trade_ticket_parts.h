@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace dez {
 
@@ -46,18 +48,21 @@ inline QString caps(const QString &value)
     return value.toUpper();
 }
 
-inline QPushButton *makeButton(const QString &label, const QString &name, const QString &kind, QWidget *parent = nullptr)
+// Without a look the caller draws the button itself.
+inline QPushButton *makeButton(const QString &label, const QString &name, std::optional<KitButtonLook> look,
+                               QWidget *parent = nullptr)
 {
     auto *b = new QPushButton(literalLabel(label), parent);
     b->setObjectName(name);
-    b->setProperty("dezButton", kind);
+    if (look)
+        setKitButtonLook(b, *look);
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
 
 inline QPushButton *sideButton(const QString &label, const QString &name, quint32 colour, const QString &price = {})
 {
-    auto *b = makeButton(price.isEmpty() ? label : label + u'\n' + price, name, QStringLiteral("side"));
+    auto *b = makeButton(price.isEmpty() ? label : label + u'\n' + price, name, std::nullopt);
     b->setMinimumHeight(price.isEmpty() ? 48 : 58);
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;font-size:16px;"
                                     "font-weight:700;padding:8px;}QPushButton:disabled{background:%2;}")
@@ -97,7 +102,7 @@ inline QWidget *segmented(const QList<QPair<QString, QString>> &parts, const QSt
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (const auto &[label, value] : parts) {
-        auto *b = makeButton(label, name + u'-' + value, QStringLiteral("segment"));
+        auto *b = makeButton(label, name + u'-' + value, KitButtonLook::segment);
         b->setCheckable(true);
         b->setChecked(value == chosen);
         b->setEnabled(enabled);

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/core/terminal/ticket_checks.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QComboBox>
 #include <QCoroSignal>
@@ -109,10 +110,10 @@ QCoro::Task<std::optional<PositionChoice>> askPositionChange(QWidget *context, P
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("position-cancel"));
-    cancel->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(cancel, KitButtonLook::text);
     auto *review = new QPushButton(QStringLiteral("Review with broker"));
     review->setObjectName(QStringLiteral("position-review"));
-    review->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(review, KitButtonLook::filled);
     cancel->setAutoDefault(false);
     review->setAutoDefault(false);
     buttons->addWidget(cancel);

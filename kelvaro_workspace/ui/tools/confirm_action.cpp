@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -67,10 +68,10 @@ QCoro::Task<bool> confirmAction(QWidget *context, QString title, QString text, Q
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
-    cancel->setProperty("dezButton", QStringLiteral("text"));
+    setKitButtonLook(cancel, KitButtonLook::text);
     auto *confirm = new QPushButton(button, dialog);
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setProperty("dezButton", QStringLiteral("filled"));
+    setKitButtonLook(confirm, KitButtonLook::filled);
     confirm->setDefault(false);
     cancel->setAutoDefault(false);
     confirm->setAutoDefault(false);
