@@ -234,7 +234,8 @@ BotWorkspace::~BotWorkspace()
 
 BotWorkspaceModel BotWorkspace::model() const
 {
-    BotWorkspaceModel m{m_bots, m_accountId, m_botId, m_store ? m_store->presentationConfig() : QJsonObject()};
+    BotWorkspaceModel m{m_bots, m_accountId, m_botId, m_store ? m_store->presentationConfig() : QJsonObject(),
+                        m_store ? m_store->presentationOrder() : JsonKeyOrder()};
     m.preview = m_store && m_store->preview();
     return m;
 }
