@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace dez;
@@ -197,6 +200,7 @@ private Q_SLOTS:
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
     void theSettingsComeInTheOrderTheirDefaultsWereWritten();
+    void theOutcomeIsReadOutWhenItsSentenceChanges();
 };
 
 void BotWorkspaceTest::commands_data()
@@ -663,6 +667,25 @@ void BotWorkspaceTest::theSettingsComeInTheOrderTheirDefaultsWereWritten()
     basket->setExpanded(true);
     QTRY_COMPARE(placed(named(basket, u"bot-switch:"_s), u"bot-switch:"_s),
              (QStringList{u"EnableBasketTP"_s, u"EnableBasketSL"_s, u"AutoCloseAtSL"_s}));
+}
+
+// The outcome line is a live region: its sentence is read out when it comes, not again at each
+// refresh that shows it (every poll's answer refreshes the screen).
+void BotWorkspaceTest::theOutcomeIsReadOutWhenItsSentenceChanges()
+{
+    Screen x;
+    QSignalSpy said(kitLiveRegion(x.screen, u"live:bot-message"_s), &KitLiveRegion::announced);
+    x.button(u"bot-pause"_s)->click(); // sent at once
+    QTRY_COMPARE(x.bots.commands.size(), 1);
+    x.settle();
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(said.last().first().toString(), x.message());
+    x.reload();
+    x.reload();
+    bool turned = false; // the region reads out a turn after it is placed: one turn more has passed
+    QTimer::singleShot(0, x.screen, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(said.size(), 1);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()
