@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     again(input.value(QStringLiteral("appearance")), [](const QJsonValue &v) { return NativeChartAppearance::read(v); },
           [](const NativeChartAppearance &a) { return QJsonValue(a.toJson()); }, "an appearance does not read back as itself");
     again(input.value(QStringLiteral("plot")), [](const QJsonValue &v) { return NativePlotAppearance::read(object(v)); },
-          [](const NativePlotAppearance &a) { return QJsonValue(a.toJson()); }, "a plot appearance does not read back as itself");
+          [](const NativePlotAppearance &a) { return QJsonValue(a.toJson().object()); }, "a plot appearance does not read back as itself");
     again(input.value(QStringLiteral("settings")), [](const QJsonValue &v) { return NativeChartSettingsDocument::read(v); },
           [](const NativeChartSettingsDocument &d) { return d.toJson(); }, "chart settings do not read back as themselves");
     try {

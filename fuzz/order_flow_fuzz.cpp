@@ -151,7 +151,7 @@ void draw(OrderFlowController &controller, const ChartView &view)
         li.stretch = view.stretch;
         li.offset = view.offset;
         li.size = image.size();
-        li.strong = flowSelectedStrongLevels(snapshot, settings);
+        li.strong = flowSelectedStrongLevels(controller.strongContext(), snapshot, settings);
         for (const FlowWall &wall : controller.walls())
             li.fit.append(double(wall.peak));
         const FlowLayout layout = FlowLayout::compute(li, series, settings);

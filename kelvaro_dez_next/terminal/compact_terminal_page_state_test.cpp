@@ -179,39 +179,59 @@ private Q_SLOTS:
         QCOMPARE(orderPosts(), 0);
     }
 
-    // The preview's input, and a close's position inside it, go out in the order the server reads.
+    // The preview's input, and a close's position inside it, go out in the order the server reads,
+    // over HTTPS and over the live command channel alike.
     void theReviewedInputKeepsItsKeyOrder_data()
     {
+        QTest::addColumn<bool>("channel");
         QTest::addColumn<bool>("close");
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("position");
-        QTest::newRow("a new order") << false
-                                     << QStringList{"instrument", "symbol", "side", "riskMode", "riskValue", "stop", "rr",
-                                                    "commission", "slippage"}
-                                     << QStringList();
-        QTest::newRow("a close") << true << QStringList{"action", "symbol", "position", "stop", "target", "slippage"}
-                                 << QStringList{"ticket", "identifier", "symbol", "side", "volume", "stopLoss", "takeProfit"};
+        const QStringList order{"instrument", "symbol", "side", "riskMode", "riskValue", "stop", "rr", "commission", "slippage"};
+        const QStringList close{"action", "symbol", "position", "stop", "target", "slippage"};
+        const QStringList position{"ticket", "identifier", "symbol", "side", "volume", "stopLoss", "takeProfit"};
+        QTest::newRow("a new order") << false << false << order << QStringList();
+        QTest::newRow("a close") << false << true << close << position;
+        QTest::newRow("a new order on the channel") << true << false << order << QStringList();
+        QTest::newRow("a close on the channel") << true << true << close << position;
     }
 
     void theReviewedInputKeepsItsKeyOrder()
     {
+        QFETCH(bool, channel);
         QFETCH(bool, close);
         QFETCH(QStringList, input);
         QFETCH(QStringList, position);
+        if (channel)
+            routes->serveCommands(kAccount);
         openPage();
         QVERIFY(!QTest::currentTestFailed());
+        if (channel)
+            QTRY_VERIFY(api->commands() && api->commands()->isReady());
         TerminalPageState *state = shownPage()->state();
         const QJsonObject held{{QStringLiteral("takeProfit"), 0}, {QStringLiteral("stopLoss"), 2290.5},
                                {QStringLiteral("volume"), 0.1}, {QStringLiteral("side"), QStringLiteral("buy")},
                                {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
                                {QStringLiteral("identifier"), QStringLiteral("7001")}, {QStringLiteral("ticket"), 7001}};
         runTask(state->prepare(QStringLiteral("buy"), close ? std::optional<QJsonObject>(held) : std::nullopt));
-        const QList<LoggedRequest> posts = server->requests(QStringLiteral("/api/trading"));
-        QVERIFY(!posts.isEmpty() && posts.last().method == u"POST");
-        const JsonKeyOrder sent = JsonKeyOrder::read(posts.last().body);
-        QCOMPARE(sent.keys(QString()), (QStringList{"action", "id", "login", "server", "input"}));
-        QCOMPARE(sent.keys(QStringLiteral("/input")), input);
-        QCOMPARE(sent.keys(QStringLiteral("/input/position")), position);
+        QVERIFY(state->intent());
+        QByteArray body;
+        QString under;
+        if (channel) {
+            QCOMPARE(orderPosts(), 0);
+            const QStringList commands = server->sockets(kTradingCommandsPath).last()->received().filter(QStringLiteral("\"command\""));
+            QCOMPARE(commands.size(), 1);
+            body = commands.first().toUtf8();
+            under = QStringLiteral("/request");
+        } else {
+            const QList<LoggedRequest> posts = server->requests(QStringLiteral("/api/trading"));
+            QVERIFY(!posts.isEmpty() && posts.last().method == u"POST");
+            body = posts.last().body;
+        }
+        const JsonKeyOrder sent = JsonKeyOrder::read(body);
+        QCOMPARE(sent.keys(under), (QStringList{"action", "id", "login", "server", "input"}));
+        QCOMPARE(sent.keys(under + QStringLiteral("/input")), input);
+        QCOMPARE(sent.keys(under + QStringLiteral("/input/position")), position);
     }
 
     // The Terminal's own submit whose answer was lost holds the account as well, but it is

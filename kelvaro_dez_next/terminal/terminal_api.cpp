@@ -476,7 +476,7 @@ QCoro::Task<bool> DezTerminalApi::hasPending(SessionRef session, DezAccount acco
 QCoro::Task<QJsonObject> DezTerminalApi::send(SessionRef session, TerminalState state, OrderedJson body)
 {
     if (m_commands && !m_commands->generation().isEmpty() && m_commands->generation() == state.generation()) {
-        auto offered = m_commands->send(body.object());
+        auto offered = m_commands->send(body);
         if (offered) {
             QCoro::Task<QJsonObject> command = std::move(*offered);
             co_return co_await std::move(command);

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "testing/routes/trading_frames.h"
 
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <memory>
@@ -112,8 +113,42 @@ QJsonObject TerminalRoutes::previewRecord(const QString &id, const QJsonObject &
 
 DoubleReply TerminalRoutes::post(const LoggedRequest &request)
 {
-    const QString accountId = request.query.queryItemValue(QStringLiteral("accountId"));
-    const QJsonObject body = request.json();
+    const auto [answer, status] = trade(request.query.queryItemValue(QStringLiteral("accountId")), request.json());
+    return reply(answer, status);
+}
+
+void TerminalRoutes::serveCommands(const QString &accountId)
+{
+    manual.insert(QStringLiteral("commandChannel"), true);
+    QJsonObject account;
+    for (const QJsonObject &a : accounts.accounts) {
+        if (a.value(u"id").toString() == accountId)
+            account = a;
+    }
+    SocketScript script;
+    script.framesOnOpen = {frameText(commandReadyFrame(generation, 300000, account.value(u"login").toString(),
+                                                       account.value(u"server").toString()))};
+    script.onMessage = [this, accountId](DoubleSocket *socket, const QString &text) {
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (frame.value(u"type") != QJsonValue(QStringLiteral("command")))
+            return;
+        const auto [answer, status] = trade(accountId, frame.value(u"request").toObject());
+        QJsonObject result{{QStringLiteral("type"), QStringLiteral("command-result")},
+                           {QStringLiteral("requestId"), frame.value(u"requestId")},
+                           {QStringLiteral("ok"), status < 400}};
+        if (status < 400) {
+            result.insert(QStringLiteral("value"), answer.value(u"order"));
+        } else {
+            result.insert(QStringLiteral("error"), answer.value(u"error"));
+            result.insert(QStringLiteral("status"), status);
+        }
+        socket->sendJson(result);
+    };
+    m_server->socketRoute(kTradingCommandsPath, std::move(script));
+}
+
+std::pair<QJsonObject, int> TerminalRoutes::trade(const QString &accountId, const QJsonObject &body)
+{
     const QString id = body.value(u"id").toString();
     QJsonArray records = history.value(accountId);
     const QString action = body.value(u"action").toString();
@@ -121,7 +156,7 @@ DoubleReply TerminalRoutes::post(const LoggedRequest &request)
         const QJsonObject record = previewRecord(id, body.value(u"input").toObject());
         records.append(record);
         history.insert(accountId, records);
-        return reply(QJsonObject{{QStringLiteral("order"), record}});
+        return {QJsonObject{{QStringLiteral("order"), record}}, 200};
     }
     for (qsizetype i = 0; action == u"submit" && i < records.size(); ++i) {
         QJsonObject record = records.at(i).toObject();
@@ -133,9 +168,9 @@ DoubleReply TerminalRoutes::post(const LoggedRequest &request)
         record.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Order filled.")}});
         records.replace(i, record);
         history.insert(accountId, records);
-        return reply(QJsonObject{{QStringLiteral("order"), record}});
+        return {QJsonObject{{QStringLiteral("order"), record}}, 200};
     }
-    return reply(QJsonObject{{QStringLiteral("error"), QStringLiteral("Unknown broker request.")}}, 409);
+    return {QJsonObject{{QStringLiteral("error"), QStringLiteral("Unknown broker request.")}}, 409};
 }
 
 QJsonObject TerminalRoutes::chartAnswer(const QJsonObject &request) const

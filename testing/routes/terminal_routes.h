@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace dez::testing {
 
@@ -47,10 +48,15 @@ public:
     QJsonObject chartAnswer(const QJsonObject &request) const;
     // One preview record as the server keeps it.
     QJsonObject previewRecord(const QString &id, const QJsonObject &input, qint64 lifetimeMs = 30000) const;
+    // Turns the account's command channel on: the trading answers offer it, and its socket is ready
+    // on open and answers each preview and submit as the POST would.
+    void serveCommands(const QString &accountId);
 
 private:
     DoubleReply reply(const QJsonObject &body, int status = 200) const;
     DoubleReply post(const LoggedRequest &request);
+    // The answer to a preview or submit of the account, and its status.
+    std::pair<QJsonObject, int> trade(const QString &accountId, const QJsonObject &body);
     QString loginOf(const QString &accountId) const;
 
     ServerDouble *m_server;

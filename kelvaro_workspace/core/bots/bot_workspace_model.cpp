@@ -3,6 +3,8 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/bots/setting_labels.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace dez {
@@ -108,9 +110,16 @@ bool BotWorkspaceModel::setupOnly() const
     return access().value(u"setupOnly") == QJsonValue(true);
 }
 
+namespace {
+QString defaultsKey(const QString &botId)
+{
+    return botId == u"tavio-semi-auto" ? QStringLiteral("semi") : QStringLiteral("tavio");
+}
+} // namespace
+
 QJsonObject BotWorkspaceModel::settingsValues() const
 {
-    QJsonObject values = object(presentation.value(botId == u"tavio-semi-auto" ? u"semi" : u"tavio"));
+    QJsonObject values = object(presentation.value(defaultsKey(botId)));
     const QJsonObject licence = license();
     const QJsonValue saved = configuration().contains(u"settings") ? configuration().value(u"settings")
                                                                     : licence.value(u"settings");
@@ -125,6 +134,19 @@ QJsonObject BotWorkspaceModel::settingsValues() const
     return values;
 }
 
+QStringList BotWorkspaceModel::settingsKeys() const
+{
+    const QString part = defaultsKey(botId);
+    QStringList keys = presentationOrder.ordered(object(presentation.value(part)), JsonNumberTokens::child(QString(), part));
+    QSet<QString> seen(keys.cbegin(), keys.cend());
+    // Saved and preset keys the defaults lack follow, sorted: their answer's order is not kept.
+    for (const QString &key : settingsValues().keys()) {
+        if (!seen.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
 QJsonArray BotWorkspaceModel::settingsSchema() const
 {
     if (botId == u"tavio-semi-auto")
@@ -133,7 +155,7 @@ QJsonArray BotWorkspaceModel::settingsSchema() const
                                      QStringLiteral("PanelX"),     QStringLiteral("PanelY"),
                                      QStringLiteral("AlertsPopup"), QStringLiteral("AlertsPush")};
     QJsonArray fields;
-    for (const QString &key : settingsValues().keys()) {
+    for (const QString &key : settingsKeys()) {
         QString group;
         if (key.startsWith(u"Grid") || key == u"EnableMartingale")
             group = QStringLiteral("Optional grid");

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,8 +17,10 @@ struct BotWorkspaceModel {
     QJsonObject bots;
     QString accountId;
     QString botId;
-    // The store's presentation settings (its "tavio", "semi" and "semiFields").
+    // The store's presentation settings (its "tavio", "semi" and "semiFields"), and how their
+    // text wrote its keys.
     QJsonObject presentation;
+    JsonKeyOrder presentationOrder;
 
     // The first licence of the account and Bot, empty when none.
     QJsonObject license() const;
@@ -35,6 +40,8 @@ struct BotWorkspaceModel {
     // The settings form's starting values: presentation defaults, then the saved settings, then
     // (only while nothing is saved) the company preset.
     QJsonObject settingsValues() const;
+    // Their keys in their order: each where it first came, the defaults' as their text wrote them.
+    QStringList settingsKeys() const;
     // The field list of the settings form: "name", "label", "group".
     QJsonArray settingsSchema() const;
     // A saved setup whose contract or timeframe the screen has changed.

@@ -518,6 +518,7 @@ struct FlowFrameReader::Parsers {
         out.bars.clear();
         out.heat.reset();
         out.tape.reset();
+        out.strongLevels.clear();
         for (auto field : value.get_object()) {
             const std::string_view key = field.unescaped_key();
             if (key == "bars") {
@@ -534,6 +535,19 @@ struct FlowFrameReader::Parsers {
                 out.tape = tapeRows(tape);
                 if (!out.tape)
                     insert(out.data, key, convert(tape, 2));
+            } else if (key == "strongLevels") {
+                // From its opening brace to its closing one, as a bar's source is taken.
+                od::value levels = field.value();
+                const bool map = od::json_type(levels.type()) == od::json_type::object;
+                const char *const start = levels.raw_json_token().data();
+                insert(out.data, key, convert(levels, 2));
+                out.strongLevels.clear();
+                if (map) {
+                    std::string_view raw(start, size_t(levels.current_location().value() - start));
+                    while (!raw.empty() && raw.back() != '}')
+                        raw.remove_suffix(1);
+                    out.strongLevels = QByteArray(raw.data(), qsizetype(raw.size()));
+                }
             } else {
                 insert(out.data, key, convert(field.value(), 2));
             }

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringView>
@@ -41,6 +42,9 @@ struct FlowFrame {
     std::optional<FlowHeatV2> heat;
     // That tape.
     std::optional<FlowTapeRead> tape;
+    // The text of the payload's "strongLevels" when it is a map: the levels tell a whole number
+    // from one written as a real, which the map above no longer does.
+    QByteArray strongLevels;
 };
 
 // Reads order-flow frames at memory speed. It gives a frame only when it can take the whole text

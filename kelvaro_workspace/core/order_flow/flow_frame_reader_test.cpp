@@ -196,6 +196,28 @@ private Q_SLOTS:
         QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
     }
 
+    // The strong levels come with their own text, whatever follows them, so that the writing of
+    // their numbers can be read; a value that is no map has none.
+    void theStrongLevelsKeepTheirText_data()
+    {
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<QByteArray>("text");
+        const QString levels = QStringLiteral(R"({"coverage":[{"completedBars":300.0}],"levels":[{"x":{}}]})");
+        QTest::newRow("last") << QStringLiteral(R"(,"strongLevels":)") + levels << levels.toUtf8();
+        QTest::newRow("spaced, before more") << QStringLiteral(R"(,"strongLevels": )") + levels + QStringLiteral(R"( ,"note":1)")
+                                             << levels.toUtf8();
+        QTest::newRow("no map") << QStringLiteral(R"(,"strongLevels":7)") << QByteArray();
+    }
+    void theStrongLevelsKeepTheirText()
+    {
+        QFETCH(QString, more);
+        QFETCH(QByteArray, text);
+        FlowFrameReader reader;
+        const std::optional<FlowFrame> frame = reader.read(snapshot(more));
+        QVERIFY(frame);
+        QCOMPARE(frame->strongLevels, text);
+    }
+
     void readBarsKeepTheirPayloadObject()
     {
         Controller c;

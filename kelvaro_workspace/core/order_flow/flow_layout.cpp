@@ -129,11 +129,11 @@ bool flowLevelSelectionMatches(const FlowStrongContext &context, const QJsonObje
                        [&](const FlowLevelCoverage &entry) { return wanted.contains(entry.timeframeSeconds); });
 }
 
-QList<FlowStrongLevel> flowSelectedStrongLevels(const QJsonObject &snapshot, const FlowSettings &settings)
+QList<FlowStrongLevel> flowSelectedStrongLevels(const FlowStrongContext &context, const QJsonObject &snapshot,
+                                                const FlowSettings &settings)
 {
     if (!settings.strongLevels)
         return {};
-    const FlowStrongContext context = FlowStrongContext::read(snapshot);
     if (context.state == u"ready" && flowLevelSelectionMatches(context, snapshot, settings))
         return context.levels;
     return {};

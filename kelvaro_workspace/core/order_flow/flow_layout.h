@@ -54,7 +54,9 @@ double flowBarWidthFor(double plotWidth, const FlowSettings &settings,
 
 bool flowLevelSelectionMatches(const FlowStrongContext &context, const QJsonObject &snapshot,
                                const FlowSettings &settings);
-QList<FlowStrongLevel> flowSelectedStrongLevels(const QJsonObject &snapshot, const FlowSettings &settings);
+// The levels of the context (the controller's strongContext()) that the chart shows.
+QList<FlowStrongLevel> flowSelectedStrongLevels(const FlowStrongContext &context, const QJsonObject &snapshot,
+                                                const FlowSettings &settings);
 // The span of the count newest bars of the snapshot, the end of the last bar included.
 std::optional<std::pair<double, double>> flowVisibleTimeRange(const std::optional<QJsonObject> &snapshot,
                                                               std::optional<int> count = std::nullopt);

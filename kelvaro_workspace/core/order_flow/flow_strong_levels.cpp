@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 
+#include "kelvaro_workspace/core/base/json_readers.h"
+
 #include <QJsonArray>
 #include <QSet>
 
@@ -31,17 +33,19 @@ double finiteNumber(const QJsonValue &v)
     return v.toDouble();
 }
 
-int integer(const QJsonValue &v, double low, double high)
+// A whole number written without fraction or exponent (Qt's reader keeps 12.0 as 12, so the text's
+// own writing is asked too).
+int integer(const QJsonValue &v, double low, double high, const JsonNumberTokens &written, const QString &place)
 {
     const double n = finiteNumber(v);
-    if (n != std::trunc(n) || n < low || n > high)
+    if (!isJsonInteger(v) || n < low || n > high || written.writtenAsReal(place))
         throw Unusable();
     return int(n);
 }
 
-int timeframe(const QJsonValue &v)
+int timeframe(const QJsonValue &v, const JsonNumberTokens &written, const QString &place)
 {
-    const int seconds = integer(v, 300, 3600);
+    const int seconds = integer(v, 300, 3600, written, place);
     if (seconds != 300 && seconds != 900 && seconds != 3600)
         throw Unusable();
     return seconds;
@@ -76,8 +80,14 @@ QString oneOf(const QJsonValue &v, const QSet<QString> &accepted)
     return text;
 }
 
-FlowStrongContext readOrFail(const QJsonObject &document)
+FlowStrongContext readOrFail(const QJsonObject &document, const JsonNumberTokens &written)
 {
+    const auto place = [](const QString &list, qsizetype index, const QString &key) {
+        return JsonNumberTokens::child(JsonNumberTokens::child(JsonNumberTokens::child(QString(), list), index), key);
+    };
+    const QString kCoverage = QStringLiteral("coverage");
+    const QString kLevels = QStringLiteral("levels");
+    const QString kTimeframe = QStringLiteral("timeframeSeconds");
     const QJsonObject levels = objectOf(document.value(u"strongLevels"));
     if (levels.value(u"enabled") != QJsonValue(true))
         throw Unusable();
@@ -96,15 +106,16 @@ FlowStrongContext readOrFail(const QJsonObject &document)
     const QJsonArray coverageList = listOf(levels.value(u"coverage"), 3);
 
     QSet<int> ready;
-    for (const QJsonValue &element : coverageList) {
-        const QJsonObject entry = objectOf(element);
+    for (qsizetype i = 0; i < coverageList.size(); ++i) {
+        const QJsonObject entry = objectOf(coverageList.at(i));
         FlowLevelCoverage coverage;
-        coverage.timeframeSeconds = timeframe(entry.value(u"timeframeSeconds"));
+        coverage.timeframeSeconds = timeframe(entry.value(u"timeframeSeconds"), written, place(kCoverage, i, kTimeframe));
         for (const FlowLevelCoverage &earlier : out.coverage) {
             if (earlier.timeframeSeconds == coverage.timeframeSeconds)
                 throw Unusable();
         }
-        coverage.completedBars = integer(entry.value(u"completedBars"), 0, 300);
+        coverage.completedBars =
+            integer(entry.value(u"completedBars"), 0, 300, written, place(kCoverage, i, QStringLiteral("completedBars")));
         coverage.state = oneOf(entry.value(u"state"), kCoverageStates);
         if (coverage.state == u"ready")
             ready.insert(coverage.timeframeSeconds);
@@ -112,8 +123,8 @@ FlowStrongContext readOrFail(const QJsonObject &document)
     }
 
     QSet<QString> ids;
-    for (const QJsonValue &element : levelList) {
-        const QJsonObject entry = objectOf(element);
+    for (qsizetype i = 0; i < levelList.size(); ++i) {
+        const QJsonObject entry = objectOf(levelList.at(i));
         if (textOf(entry.value(u"instrumentId")) != instrumentId || textOf(entry.value(u"feedId")) != feedId)
             throw Unusable();
         FlowStrongLevel level;
@@ -125,7 +136,7 @@ FlowStrongContext readOrFail(const QJsonObject &document)
         if (!bull.isBool())
             throw Unusable();
         level.bull = bull.toBool();
-        level.timeframeSeconds = timeframe(entry.value(u"timeframeSeconds"));
+        level.timeframeSeconds = timeframe(entry.value(u"timeframeSeconds"), written, place(kLevels, i, kTimeframe));
         level.top = finiteNumber(entry.value(u"top"));
         level.bottom = finiteNumber(entry.value(u"bottom"));
         level.from = finiteNumber(entry.value(u"from")) * 1000;
@@ -136,8 +147,9 @@ FlowStrongContext readOrFail(const QJsonObject &document)
         const QJsonArray confluence = listOf(entry.value(u"confluenceTimeframes"), 3);
         if (confluence.isEmpty())
             throw Unusable();
-        for (const QJsonValue &seconds : confluence) {
-            const int t = timeframe(seconds);
+        const QString agreeing = place(kLevels, i, QStringLiteral("confluenceTimeframes"));
+        for (qsizetype j = 0; j < confluence.size(); ++j) {
+            const int t = timeframe(confluence.at(j), written, JsonNumberTokens::child(agreeing, j));
             if (!ready.contains(t) || level.confluenceTimeframes.contains(t))
                 throw Unusable();
             level.confluenceTimeframes.append(t);
@@ -159,10 +171,10 @@ const FlowStrongContext &FlowStrongContext::unavailable()
     return none;
 }
 
-FlowStrongContext FlowStrongContext::read(const QJsonObject &document)
+FlowStrongContext FlowStrongContext::read(const QJsonObject &document, const JsonNumberTokens &written)
 {
     try {
-        return readOrFail(document);
+        return readOrFail(document, written);
     } catch (const Unusable &) {
         return unavailable();
     }

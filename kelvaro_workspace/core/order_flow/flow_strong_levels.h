@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -37,7 +39,9 @@ struct FlowStrongContext {
     QList<FlowLevelCoverage> coverage;
 
     static const FlowStrongContext &unavailable();
-    static FlowStrongContext read(const QJsonObject &document);
+    // `written`: how the text of the document's "strongLevels" wrote its numbers, places counted
+    // from that object; a whole number asked for and written as a real (12.0) is a fault.
+    static FlowStrongContext read(const QJsonObject &document, const JsonNumberTokens &written = {});
     bool isUnavailable() const { return *this == unavailable(); }
     friend bool operator==(const FlowStrongContext &, const FlowStrongContext &) = default;
 };

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+using namespace dez;
 using namespace dez::flow;
 
 namespace {
@@ -138,6 +139,21 @@ private Q_SLOTS:
         QFETCH(QJsonObject, doc);
         QVERIFY(FlowStrongContext::read(doc).isUnavailable());
         QCOMPARE(FlowStrongContext::read(doc).state, QStringLiteral("unavailable"));
+    }
+
+    // Qt's reader keeps a whole number written as a real (120.0) as 120: how the text wrote it
+    // tells them apart.
+    void aWholeNumberWrittenAsARealIsRefused()
+    {
+        const QByteArray whole = QJsonDocument(document()).toJson(QJsonDocument::Compact);
+        QByteArray real = whole;
+        real.replace(R"("completedBars":120)", R"("completedBars":120.0)");
+        QVERIFY(real != whole);
+        for (const QByteArray &text : {whole, real}) {
+            const FlowStrongContext context = FlowStrongContext::read(
+                QJsonDocument::fromJson(text).object(), JsonNumberTokens::read(text).under(QStringLiteral("/strongLevels")));
+            QCOMPARE(context.isUnavailable(), text == real);
+        }
     }
 
     void boundsThatHold()

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtConcurrent>
@@ -510,18 +511,25 @@ void OrderFlowController::takeText(QWebSocket *socket, const QString &text)
     std::optional<FlowFrame> read;
     if (!m_aside)
         read = m_frameReader.read(text);
+    const auto forget = qScopeGuard([this] { m_incomingLevels = JsonNumberTokens(); });
     try {
         if (read) {
+            if (!read->strongLevels.isEmpty())
+                m_incomingLevels = JsonNumberTokens::read(read->strongLevels);
             acceptRead(std::move(*read));
             return;
         }
-        const std::optional<QJsonValue> decoded = api::decodeJson(text.toUtf8());
+        const QByteArray utf8 = text.toUtf8();
+        const std::optional<QJsonValue> decoded = api::decodeJson(utf8);
         if (!decoded) {
             unreadable(socket);
             return;
         }
         // Valid JSON that is no object (a list, a number) carries nothing to take in.
-        accept(decoded->isObject() ? decoded->toObject() : QJsonObject());
+        const QJsonObject frame = decoded->isObject() ? decoded->toObject() : QJsonObject();
+        if (flowObject(frame.value(u"data")).contains(u"strongLevels"))
+            m_incomingLevels = JsonNumberTokens::read(utf8).under(QStringLiteral("/data/strongLevels"));
+        accept(frame);
     } catch (const std::exception &) {
         if (socket == m_socket)
             unreadable(socket);
@@ -563,7 +571,7 @@ void OrderFlowController::accept(const QJsonObject &frame)
     if (m_disposed || m_state == kRestricted)
         return;
     if (m_aside) {
-        m_waitingFrames.append(frame);
+        m_waitingFrames.append({frame, m_incomingLevels});
         return;
     }
     if (!admitted())
@@ -588,6 +596,11 @@ void OrderFlowController::acceptRead(FlowFrame read)
     takeV2(type, read.head, read.data, read.tape ? &*read.tape : nullptr, false, [this, &read](bool snapshot) {
         m_series.applyV2(read.data, std::move(read.bars), std::move(read.heat), snapshot);
     });
+}
+
+FlowStrongContext OrderFlowController::strongContext() const
+{
+    return m_snapshot ? FlowStrongContext::read(*m_snapshot, m_levelsWritten) : FlowStrongContext::unavailable();
 }
 
 QJsonArray OrderFlowController::snapshotBars() const
@@ -630,6 +643,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
     m_unitsCurrent = false;
     if (type == u"snapshot") {
         m_snapshot = data;
+        m_levelsWritten = m_incomingLevels;
     } else if (type == u"update") {
         const QJsonObject old = *m_snapshot;
         QHash<double, QJsonObject> indexed;
@@ -660,6 +674,8 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         merged.insert(QStringLiteral("bars"), bars);
         merged.insert(QStringLiteral("heat"), keptHeat);
         m_snapshot = merged;
+        if (data.contains(u"strongLevels"))
+            m_levelsWritten = m_incomingLevels;
     } else {
         return;
     }
@@ -700,7 +716,9 @@ QCoro::Task<> OrderFlowController::applyV1Aside(QPointer<OrderFlowController> se
 void OrderFlowController::takeWaitingFrames()
 {
     while (!m_aside && !m_waitingFrames.isEmpty() && !m_disposed) {
-        const QJsonObject frame = m_waitingFrames.takeFirst();
+        const auto [frame, levels] = m_waitingFrames.takeFirst();
+        m_incomingLevels = levels;
+        const auto forget = qScopeGuard([this] { m_incomingLevels = JsonNumberTokens(); });
         try {
             accept(frame);
         } catch (const std::exception &) {
@@ -768,6 +786,8 @@ void OrderFlowController::takeV2(const QString &type, const FlowFrameHead &frame
     // The bars stay in the series as they were read.
     document.remove(QStringLiteral("bars"));
     m_snapshot = std::move(document);
+    if (!update || data.contains(u"strongLevels"))
+        m_levelsWritten = m_incomingLevels;
     m_tapePrints = std::move(prints);
     // An update without an instrument keeps the one whose quantity step was read.
     m_unitsCurrent = m_unitsCurrent && update && !data.contains(u"instrument");
@@ -804,7 +824,7 @@ void OrderFlowController::accepted(qint64 sequence, const QJsonValue &mode)
     // The document's bar list is not needed here, so a protocol-2 snapshot is read as it stands; a
     // document whose levels are off holds none, which is told without reading them.
     if (flowObject(m_snapshot->value(u"strongLevels")).value(u"enabled") == QJsonValue(true))
-        m_zoneMemory.remember(FlowStrongContext::read(*m_snapshot).levels,
+        m_zoneMemory.remember(FlowStrongContext::read(*m_snapshot, m_levelsWritten).levels,
                               flowTruncateOrZero(flowNum(m_snapshot->value(u"at"))));
     scanLargeTrades(false);
     takeLargeBubble();

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 #include "kelvaro_workspace/core/order_flow/flow_settings.h"
+#include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_time.h"
 #include "kelvaro_workspace/core/order_flow/flow_walls.h"
@@ -24,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWebSocket;
 
@@ -67,6 +69,9 @@ public:
     // The merged snapshot. Its protocol-2 bars are not in it: the series holds them as read, and
     // snapshotBars() gives them as payload objects.
     const std::optional<QJsonObject> &snapshot() const { return m_snapshot; }
+    // The snapshot's strong levels, read anew each time with how their text wrote them; the
+    // unavailable context without a snapshot.
+    FlowStrongContext strongContext() const;
     // The snapshot's bar list: the protocol-1 document's own, else the payload objects of the
     // series' window, decoded at this first asking. The screen reads the series instead.
     QJsonArray snapshotBars() const;
@@ -265,7 +270,11 @@ private:
     // While a large heat list is read aside, later frames wait here, so they apply in order.
     bool m_aside = false;
     quint64 m_asideGeneration = 0;
-    QList<QJsonObject> m_waitingFrames;
+    QList<std::pair<QJsonObject, JsonNumberTokens>> m_waitingFrames; // with how each wrote its levels
+    // How the text of the frame being taken wrote its strong levels' numbers, and how the text
+    // that gave the snapshot its levels did: Qt's readers keep 12.0 as 12, which the levels refuse.
+    JsonNumberTokens m_incomingLevels;
+    JsonNumberTokens m_levelsWritten;
 };
 
 } // namespace dez::flow

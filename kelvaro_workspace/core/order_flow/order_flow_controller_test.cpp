@@ -810,6 +810,43 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.largeBubble(), 2000.0);
     }
 
+    // A whole number the levels ask for, written as a real (300.0, 3e2), makes them unavailable,
+    // whichever reader takes the frame, until a frame brings levels written whole.
+    void levelsWithAWholeNumberWrittenAsARealAreUnavailable_data()
+    {
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bars of history") << R"("completedBars":300)" << R"("completedBars":300.0)";
+        QTest::newRow("a timeframe in an exponent") << R"("timeframeSeconds":300)" << R"("timeframeSeconds":3e2)";
+        QTest::newRow("an agreeing timeframe") << R"("confluenceTimeframes":[300])" << R"("confluenceTimeframes":[300.0])";
+    }
+    void levelsWithAWholeNumberWrittenAsARealAreUnavailable()
+    {
+        QFETCH(QString, whole);
+        QFETCH(QString, written);
+        for (const int protocol : {2, 1}) {
+            LocalRig rig;
+            const auto levelsFrame = [&](const QString &type, qint64 sequence, qint64 at, bool real) {
+                QJsonObject doc = v2Document(at);
+                doc.insert(QStringLiteral("strongLevels"), strongLevels({{QStringLiteral("z1"), 265000}}));
+                QString text = flowFrame(type, protocol, sequence, doc, type == u"update" ? std::optional<qint64>(sequence - 1) : std::nullopt);
+                QVERIFY(text.contains(whole));
+                if (real)
+                    text.replace(whole, written);
+                rig.controller.acceptText(text);
+            };
+            levelsFrame(QStringLiteral("snapshot"), 1, 1000000, true);
+            QCOMPARE(rig.controller.state(), QStringLiteral("ready"));
+            QVERIFY2(rig.controller.zoneAreas().isEmpty(), qPrintable(QString::number(protocol)));
+            // An update that leaves the levels as they were keeps them unavailable.
+            rig.controller.acceptText(flowFrame(QStringLiteral("update"), protocol, 2, v2Document(1001000), 1));
+            QCOMPARE(rig.controller.state(), QStringLiteral("ready"));
+            QVERIFY(rig.controller.zoneAreas().isEmpty());
+            levelsFrame(QStringLiteral("update"), 3, 1002000, false);
+            QCOMPARE(rig.controller.zoneAreas().size(), 1);
+        }
+    }
+
     void zonesAndLargeTradesAreTakenFromEachFrame()
     {
         LocalRig rig;

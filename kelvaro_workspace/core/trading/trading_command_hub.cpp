@@ -334,12 +334,17 @@ void TradingCommandHub::lifecycleChanged(AppLifecycleState state)
 
 std::optional<QCoro::Task<QJsonObject>> TradingCommandHub::send(const QJsonObject &request)
 {
-    if (!enabled() || !tradingAction(request.value(u"action")))
+    return send(OrderedJson(request));
+}
+
+std::optional<QCoro::Task<QJsonObject>> TradingCommandHub::send(const OrderedJson &request)
+{
+    if (!enabled() || !tradingAction(request.value(QStringLiteral("action"))))
         return std::nullopt;
     // A request that names another login or server is never sent for this account, over this
     // channel or any other.
-    const QJsonValue login = request.value(u"login");
-    const QJsonValue server = request.value(u"server");
+    const QJsonValue login = request.value(QStringLiteral("login"));
+    const QJsonValue server = request.value(QStringLiteral("server"));
     if ((!absent(login) && !sameTradingText(login, m_login)) || (!absent(server) && !sameTradingText(server, m_server)))
         return refusedCommand();
     if (!m_ready || !m_connection)
@@ -360,11 +365,12 @@ std::optional<QCoro::Task<QJsonObject>> TradingCommandHub::send(const QJsonObjec
     timer->start(m_timing.commandLimitMs);
     m_pending.insert(requestId, PendingCommand{outcome, timer});
 
-    QJsonObject copy = request;
+    // The names stay where the request put them, so the body reads as it would over HTTPS.
+    OrderedJson copy = request;
     copy.insert(QStringLiteral("login"), m_login);
     copy.insert(QStringLiteral("server"), m_server);
     const QString text = QStringLiteral(R"({"type":"command","requestId":)") + jsonText(requestId)
-        + QStringLiteral(R"(,"request":)") + QString::fromUtf8(QJsonDocument(copy).toJson(QJsonDocument::Compact)) + u'}';
+        + QStringLiteral(R"(,"request":)") + QString::fromUtf8(copy.compactJson()) + u'}';
     if (!m_connection->send(text)) {
         m_pending.remove(requestId);
         timer->stop();

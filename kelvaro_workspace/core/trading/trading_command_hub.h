@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/server/trading_command_channel.h"
 #include "kelvaro_workspace/core/server/web_socket_handle.h"
@@ -58,6 +59,8 @@ public:
     QString generation() const override { return m_generation; }
     void warm(const QString &accountId, const QString &login, const QString &server) override;
     std::optional<QCoro::Task<QJsonObject>> send(const QJsonObject &request) override;
+    // The same, the request written with its keys in its own order (a plain object's are sorted).
+    std::optional<QCoro::Task<QJsonObject>> send(const OrderedJson &request);
     void dispose() override;
 
     const std::optional<QJsonObject> &latestExecution() const { return m_latestExecution; }

@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
@@ -235,7 +236,8 @@ BotWorkspace::~BotWorkspace()
 
 BotWorkspaceModel BotWorkspace::model() const
 {
-    BotWorkspaceModel m{m_bots, m_accountId, m_botId, m_store ? m_store->presentationConfig() : QJsonObject()};
+    BotWorkspaceModel m{m_bots, m_accountId, m_botId, m_store ? m_store->presentationConfig() : QJsonObject(),
+                        m_store ? m_store->presentationOrder() : JsonKeyOrder()};
     m.preview = m_store && m_store->preview();
     return m;
 }
@@ -1018,6 +1020,12 @@ void BotWorkspace::refresh()
     const std::optional<QString> shown = displayedMessage();
     m_messageLine->setText(shown.value_or(QString()));
     m_messageLine->setVisible(shown.has_value());
+    // A live region: a new sentence is read out once, not at every refresh (each poll's answer).
+    KitLiveRegion *said = kitLiveRegion(this, QStringLiteral("live:bot-message"));
+    if (shown)
+        said->place(m_messageLine, *shown);
+    else
+        said->clear();
     m_pill->setLicense(m.license());
 
     m_accountList->clear();

@@ -3,10 +3,13 @@
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
@@ -19,11 +22,15 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace dez;
@@ -192,6 +199,8 @@ private Q_SLOTS:
     void theFoldedSectionsComeAfterTheFirstPaint();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
+    void theSettingsComeInTheOrderTheirDefaultsWereWritten();
+    void theOutcomeIsReadOutWhenItsSentenceChanges();
 };
 
 void BotWorkspaceTest::commands_data()
@@ -613,6 +622,70 @@ void BotWorkspaceTest::theFoldedSectionsComeAfterTheFirstPaint()
         QTRY_VERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
     }
     QCOMPARE(again->settingsForm()->builds(), 1);
+}
+
+// The packaged presentation settings, read into the store as the program does, give the form's
+// sections and fields in the order the file wrote their defaults: a sorted order puts "Basket
+// protection" first and the take-profit switch away from the other basket exits.
+void BotWorkspaceTest::theSettingsComeInTheOrderTheirDefaultsWereWritten()
+{
+    Screen x([](Screen &s) {
+        QFile file(dezAssetPath(u"assets/mobile-config.json"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        s.f.store->setPresentationOrder(JsonKeyOrder::read(text));
+        runTask(s.f.store->attachPresentationSession(QJsonDocument::fromJson(text).object(), QJsonObject{{u"id"_s, u"m1"_s}},
+                                                     kAccount, validSession()));
+    });
+    auto *advanced = x.screen->findChild<DezExpansionTile *>(u"inline-bot-advanced"_s);
+    QVERIFY(advanced);
+    advanced->setExpanded(true);
+    const auto placed = [&](const QList<QWidget *> &widgets, const QString &prefix) {
+        QList<QWidget *> sorted = widgets;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](QWidget *a, QWidget *b) {
+            const QPoint pa = a->mapTo(x.window.get(), QPoint());
+            const QPoint pb = b->mapTo(x.window.get(), QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        QStringList names;
+        for (QWidget *w : sorted)
+            names << w->objectName().mid(prefix.size());
+        return names;
+    };
+    const auto named = [](QWidget *under, const QString &prefix) {
+        QList<QWidget *> out;
+        for (QWidget *w : under->findChildren<QWidget *>()) {
+            if (w->objectName().startsWith(prefix))
+                out << w;
+        }
+        return out;
+    };
+    QTRY_VERIFY(!named(advanced, u"inline-bot-group:"_s).isEmpty());
+    QTRY_COMPARE(placed(named(advanced, u"inline-bot-group:"_s), u"inline-bot-group:"_s),
+             (QStringList{u"Account & calculation"_s, u"Basket protection"_s, u"Optional grid"_s, u"Display & alerts"_s}));
+    auto *basket = advanced->findChild<DezExpansionTile *>(u"inline-bot-group:Basket protection"_s);
+    basket->setExpanded(true);
+    QTRY_COMPARE(placed(named(basket, u"bot-switch:"_s), u"bot-switch:"_s),
+             (QStringList{u"EnableBasketTP"_s, u"EnableBasketSL"_s, u"AutoCloseAtSL"_s}));
+}
+
+// The outcome line is a live region: its sentence is read out when it comes, not again at each
+// refresh that shows it (every poll's answer refreshes the screen).
+void BotWorkspaceTest::theOutcomeIsReadOutWhenItsSentenceChanges()
+{
+    Screen x;
+    QSignalSpy said(kitLiveRegion(x.screen, u"live:bot-message"_s), &KitLiveRegion::announced);
+    x.button(u"bot-pause"_s)->click(); // sent at once
+    QTRY_COMPARE(x.bots.commands.size(), 1);
+    x.settle();
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(said.last().first().toString(), x.message());
+    x.reload();
+    x.reload();
+    bool turned = false; // the region reads out a turn after it is placed: one turn more has passed
+    QTimer::singleShot(0, x.screen, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(said.size(), 1);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

@@ -224,7 +224,7 @@ void FlowChart::rebuild()
     in.depthWidth = depthWidthFor(w);
     in.stretch = m_priceStretch;
     in.size = size;
-    in.strong = flowSelectedStrongLevels(snapshot, settings);
+    in.strong = flowSelectedStrongLevels(m_controller->strongContext(), snapshot, settings);
     // A price picked in a panel sits in the vertical middle of the plot.
     if (m_controller->priceRevision() != m_priceRevision) {
         m_priceRevision = m_controller->priceRevision();
@@ -282,7 +282,7 @@ void FlowChart::buildPainter(const FlowLayout &layout, bool dark)
     in.layout = layout;
     in.series = &series;
     in.image = mode() == u"footprint" || huntView() ? nullptr : m_heatImage;
-    in.strong = flowSelectedStrongLevels(*c.snapshot(), settings);
+    in.strong = flowSelectedStrongLevels(c.strongContext(), *c.snapshot(), settings);
     in.revision = series.revision() ^ (series.heatRevision() << 20);
     m_painter = std::make_shared<FlowPainter>(std::move(in));
 }

@@ -120,8 +120,8 @@ void FlowLevelSheet::rebuild()
     OrderFlowController *c = m_controller;
     const QJsonObject snapshot = *c->snapshot();
     const FlowSettings &settings = c->settings();
-    const FlowStrongContext context = FlowStrongContext::read(snapshot);
-    const QList<FlowStrongLevel> selected = flowSelectedStrongLevels(snapshot, settings);
+    const FlowStrongContext context = c->strongContext();
+    const QList<FlowStrongLevel> selected = flowSelectedStrongLevels(context, snapshot, settings);
     const bool matches = flowLevelSelectionMatches(context, snapshot, settings);
 
     auto *column = new QVBoxLayout(content);

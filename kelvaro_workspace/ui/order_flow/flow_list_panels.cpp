@@ -313,7 +313,7 @@ void FlowKeyLevelsPanel::refresh()
     m_levels.clear();
     m_last.reset();
     if (c.snapshot()) {
-        m_levels = flowKeyLevels(*c.snapshot(), c.series(), flowSelectedStrongLevels(*c.snapshot(), c.settings()), c.walls());
+        m_levels = flowKeyLevels(*c.snapshot(), c.series(), flowSelectedStrongLevels(c.strongContext(), *c.snapshot(), c.settings()), c.walls());
         if (const auto newest = c.series().newestPriced(); newest && newest->close)
             m_last = *newest->close;
     }

@@ -73,9 +73,11 @@ struct Painted : QObject {
     bool eventFilter(QObject *, QEvent *event) override
     {
         heard = heard || event->type() == QEvent::Paint;
+        paints += event->type() == QEvent::Paint;
         return false;
     }
     bool heard = false;
+    int paints = 0;
 };
 
 QList<Bar> laterBars()
@@ -203,6 +205,55 @@ private Q_SLOTS:
         plot.heard = false;
         change(*view);
         QTRY_VERIFY(plot.heard);
+    }
+
+    // An answer that leaves what the plot draws as it was paints it no more: its antialiased line
+    // is the pane's costliest paint, and answers come with every poll.
+    void anAnswerThatChangesNothingPaintsThePlotNoMore_data()
+    {
+        QTest::addColumn<PaneChange>("change");
+        QTest::newRow("new prices at the same times") << PaneChange([](ProtectedStudyPane &p) {
+            QList<Bar> moved = bars();
+            for (Bar &bar : moved)
+                bar.close = bar.high;
+            p.setBars(moved);
+        });
+        QTest::newRow("the same view") << PaneChange([](ProtectedStudyPane &p) { p.setView(20, 0); });
+        QTest::newRow("the same values") << PaneChange([](ProtectedStudyPane &p) {
+            p.setPanes({pane(QStringLiteral("a"), {value(10, 1.0), value(12, 4.0), value(14, 2.0)})});
+        });
+    }
+
+    void anAnswerThatChangesNothingPaintsThePlotNoMore()
+    {
+        QFETCH(PaneChange, change);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *view = new ProtectedStudyPane;
+        layout->addWidget(view);
+        auto *beside = new QWidget;
+        beside->setFixedHeight(8);
+        layout->addWidget(beside);
+        view->setBars(bars());
+        view->setView(20, 0);
+        view->setPanes({pane(QStringLiteral("a"), {value(10, 1.0), value(12, 4.0), value(14, 2.0)})});
+        host.resize(400, ProtectedStudyPane::kHeight + 40);
+        Painted plot(view->plot());
+        Painted mark(beside);
+        host.show();
+        QTRY_VERIFY(plot.heard); // its first paint
+        // A window paints every widget asked for in one go: once a later ask of the one beside is
+        // painted, every earlier ask of the plot is too.
+        const auto settled = [&] {
+            mark.heard = false;
+            beside->update();
+            return QTest::qWaitFor([&] { return mark.heard; });
+        };
+        QVERIFY(settled());
+        const int before = plot.paints;
+        change(*view);
+        QVERIFY(settled());
+        QCOMPARE(plot.paints, before);
     }
 
     void theListIsStyledAgainOnlyForAnotherTheme_data()

@@ -99,9 +99,9 @@ NativePlotAppearance NativePlotAppearance::read(const QJsonObject &object)
     return NativePlotAppearance(std::move(f));
 }
 
-QJsonObject NativePlotAppearance::toJson() const
+OrderedJson NativePlotAppearance::toJson() const
 {
-    return QJsonObject{{QStringLiteral("color"), m_fields.color},
+    return OrderedJson{{QStringLiteral("color"), m_fields.color},
                        {QStringLiteral("width"), m_fields.width},
                        {QStringLiteral("opacity"), m_fields.opacity},
                        {QStringLiteral("visible"), m_fields.visible},
@@ -166,9 +166,9 @@ NativeProfileAppearance::NativeProfileAppearance(Fields fields)
         throw NativeChartArgumentError(QStringLiteral("Valid bounded profile appearance required"));
 }
 
-QJsonObject NativeProfileAppearance::toJson() const
+OrderedJson NativeProfileAppearance::toJson() const
 {
-    return QJsonObject{{QStringLiteral("placement"), nativeProfilePlacementName(m_fields.placement)},
+    return OrderedJson{{QStringLiteral("placement"), nativeProfilePlacementName(m_fields.placement)},
                        {QStringLiteral("display"), nativeProfileDisplayName(m_fields.display)},
                        {QStringLiteral("widthFraction"), m_fields.widthFraction},
                        {QStringLiteral("opacity"), m_fields.opacity},

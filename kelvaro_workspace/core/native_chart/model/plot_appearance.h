@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,8 @@ public:
     // Throws NativeChartTypeError for a required key missing or of the wrong kind, FormatError
     // for an unknown type or a value out of range.
     static NativePlotAppearance read(const QJsonObject &object);
-    QJsonObject toJson() const;
+    // The eight keys in the order of jsonKeys().
+    OrderedJson toJson() const;
     static const QStringList &jsonKeys();
 
     const QString &color() const { return m_fields.color; }
@@ -78,7 +81,8 @@ public:
 
     NativeProfileAppearance();
     explicit NativeProfileAppearance(Fields fields); // throws NativeChartArgumentError
-    QJsonObject toJson() const;
+    // The twelve keys in the order of jsonKeys().
+    OrderedJson toJson() const;
     static const QStringList &jsonKeys();
 
     NativeProfilePlacement placement() const { return m_fields.placement; }

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/plot_appearance.h"
 #include "testing/test_main.h"
@@ -55,7 +56,7 @@ private Q_SLOTS:
         try {
             const NativePlotAppearance p(plot(colour.toLatin1().constData(), width, opacity));
             QVERIFY(valid);
-            QCOMPARE(NativePlotAppearance::read(p.toJson()), p);
+            QCOMPARE(NativePlotAppearance::read(p.toJson().object()), p);
         } catch (const FormatError &e) {
             QVERIFY(!valid);
             QCOMPARE(e.sentence(), QStringLiteral("Invalid bounded plot appearance"));
@@ -77,6 +78,21 @@ private Q_SLOTS:
                                                            "'colorByChange':null,'extra':1}"));
         QCOMPARE(nulls.negativeColor(), QStringLiteral("#bd3453"));
         QCOMPARE(NativePlotAppearance().toJson().keys().size(), NativePlotAppearance::jsonKeys().size());
+    }
+
+    // Both looks are written with their keys in their stated order.
+    void looksAreWrittenInTheirKeyOrder()
+    {
+        // (Plain literals: moc loses a class whose raw strings hold a "#".)
+        QCOMPARE(NativePlotAppearance().toJson().compactJson(),
+                 QByteArray("{\"color\":\"#536ac8\",\"width\":1.5,\"opacity\":1,\"visible\":true,\"type\":\"line\","
+                            "\"dashed\":false,\"negativeColor\":\"#bd3453\",\"colorByChange\":false}"));
+        NativeProfileAppearance::Fields profile;
+        profile.levelColor = QStringLiteral("#112233");
+        QCOMPARE(NativeProfileAppearance(profile).toJson().compactJson(),
+                 QByteArray("{\"placement\":\"right\",\"display\":\"upDown\",\"widthFraction\":0.25,\"opacity\":0.3,"
+                            "\"upColor\":null,\"downColor\":null,\"levelColor\":\"#112233\",\"showPoc\":true,"
+                            "\"showValueArea\":true,\"showLabels\":true,\"lineStyle\":\"solid\",\"lineWidth\":1.5}"));
     }
 
     void plotReadRefusals_data()
@@ -156,7 +172,7 @@ private Q_SLOTS:
 
     void profileJson()
     {
-        const QJsonObject o = NativeProfileAppearance().toJson();
+        const QJsonObject o = NativeProfileAppearance().toJson().object();
         QCOMPARE(o.size(), 12);
         QVERIFY(o.value(u"upColor").isNull());
         QVERIFY(o.value(u"downColor").isNull());

@@ -47,15 +47,15 @@ NativeProfileSettings::NativeProfileSettings(Fields fields)
     (void)NativeChartTimeRange(m_fields.fixedStart, m_fields.fixedEnd);
 }
 
-QJsonObject NativeProfileSettings::toJson() const
+OrderedJson NativeProfileSettings::toJson() const
 {
-    return QJsonObject{{QStringLiteral("schema"), 1},
-                       {QStringLiteral("mode"), nativeProfileRangeModeName(m_fields.mode)},
-                       {QStringLiteral("rowCount"), m_fields.rowCount},
-                       {QStringLiteral("valueArea"), m_fields.valueArea},
-                       {QStringLiteral("fixedStart"), m_fields.fixedStart},
-                       {QStringLiteral("fixedEnd"), m_fields.fixedEnd},
-                       {QStringLiteral("appearance"), m_fields.appearance.toJson()}};
+    OrderedJson out{{QStringLiteral("schema"), 1},
+                    {QStringLiteral("mode"), nativeProfileRangeModeName(m_fields.mode)},
+                    {QStringLiteral("rowCount"), m_fields.rowCount},
+                    {QStringLiteral("valueArea"), m_fields.valueArea},
+                    {QStringLiteral("fixedStart"), m_fields.fixedStart},
+                    {QStringLiteral("fixedEnd"), m_fields.fixedEnd}};
+    return out.insert(QStringLiteral("appearance"), m_fields.appearance.toJson());
 }
 
 const QStringList &NativeProfileSettings::jsonKeys()

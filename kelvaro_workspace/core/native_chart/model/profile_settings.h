@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_time.h"
 #include "kelvaro_workspace/core/native_chart/model/plot_appearance.h"
 
@@ -47,7 +48,8 @@ public:
     const NativeProfileAppearance &appearance() const { return m_fields.appearance; }
     const Fields &fields() const { return m_fields; }
 
-    QJsonObject toJson() const;
+    // The stored object, its keys in the order of jsonKeys().
+    OrderedJson toJson() const;
     static const QStringList &jsonKeys();
     // The calculation inputs the settings add to a profile, as JSON text: [rowCount,valueArea].
     QString calculationKey() const;

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/profile_settings.h"
 #include "testing/test_main.h"
@@ -36,6 +37,22 @@ QString utcFailure(const QString &text)
 class ProfileSettingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The stored settings keep their stated key order, their look's keys too.
+    void storedInTheirKeyOrder()
+    {
+        NativeProfileSettings::Fields fields;
+        fields.mode = NativeProfileRangeMode::fixed;
+        fields.rowCount = 30;
+        fields.valueArea = 0.65;
+        fields.fixedStart = 100;
+        fields.fixedEnd = 200;
+        QCOMPARE(NativeProfileSettings(fields).toJson().compactJson(),
+                 QByteArray(R"({"schema":1,"mode":"fixed","rowCount":30,"valueArea":0.65,"fixedStart":100,"fixedEnd":200,)"
+                            R"("appearance":{"placement":"right","display":"upDown","widthFraction":0.25,"opacity":0.3,)"
+                            R"("upColor":null,"downColor":null,"levelColor":null,"showPoc":true,"showValueArea":true,)"
+                            R"("showLabels":true,"lineStyle":"solid","lineWidth":1.5}})"));
+    }
+
     void defaultsAndJson()
     {
         const NativeProfileSettings settings;
@@ -45,10 +62,10 @@ private Q_SLOTS:
         QCOMPARE(std::make_pair(settings.fixedStart(), settings.fixedEnd()), std::make_pair(qint64(0), qint64(0)));
         QVERIFY(settings.appearance() == NativeProfileAppearance());
         QCOMPARE(settings.calculationKey(), QStringLiteral("[24,0.7]"));
-        const QJsonObject json = settings.toJson();
+        const QJsonObject json = settings.toJson().object();
         QCOMPARE(json.value(u"schema").toInt(), 1);
         QCOMPARE(json.value(u"mode").toString(), QStringLiteral("visible"));
-        QCOMPARE(json.value(u"appearance").toObject(), NativeProfileAppearance().toJson());
+        QCOMPARE(json.value(u"appearance").toObject(), NativeProfileAppearance().toJson().object());
         QCOMPARE(QStringList(json.keys()).size(), NativeProfileSettings::jsonKeys().size());
         for (const QString &key : NativeProfileSettings::jsonKeys())
             QVERIFY2(json.contains(key), qPrintable(key));
@@ -63,7 +80,7 @@ private Q_SLOTS:
         fixed.appearance = NativeProfileAppearance(look);
         const NativeProfileSettings other(fixed);
         QCOMPARE(other.calculationKey(), settings.calculationKey());
-        QCOMPARE(other.toJson().value(u"mode").toString(), QStringLiteral("fixed"));
+        QCOMPARE(other.toJson().value(QStringLiteral("mode")).toString(), QStringLiteral("fixed"));
         const NativeChartTimeRange visible(5, 50);
         QVERIFY(settings.range(visible) == visible);
         QVERIFY(other.range(visible) == NativeChartTimeRange(100, 100));

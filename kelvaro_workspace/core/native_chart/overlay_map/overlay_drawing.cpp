@@ -231,8 +231,9 @@ ChartOverlay ChartOverlay::read(const QJsonObject &map, bool outlines)
         }
         return o;
     }
-    const QJsonValue colourValue =
-        properties.contains(u"linecolor") ? properties.value(u"linecolor") : properties.value(u"color");
+    // A line colour that is no text (null, a number) counts as missing.
+    const QJsonValue lineColour = properties.value(u"linecolor");
+    const QJsonValue colourValue = lineColour.isString() ? lineColour : properties.value(u"color");
     const QString ink = textValue(colourValue, kDefaultColour);
     shape.dashed = number(properties.value(u"linestyle")) == 2.0;
     const auto themed = [&ink](OverlayShape &light, OverlayShape &dark, const OverlayShape &from) {

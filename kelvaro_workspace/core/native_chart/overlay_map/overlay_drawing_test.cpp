@@ -106,6 +106,40 @@ private Q_SLOTS:
             QCOMPARE(rects[1].pen.color().rgb(), QColor::fromRgb(0x37BDA0).rgb()); // through the dark ink
     }
 
+    // A line colour that is not a text counts as missing: the overlay's `color` draws it.
+    void aLineColourThatIsNoTextFallsBackToColour_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QRgb>("ink");
+        const QJsonObject colour{{QStringLiteral("color"), QStringLiteral("#112233")}};
+        const auto with = [&colour](const QJsonValue &line) {
+            QJsonObject properties = colour;
+            properties.insert(QStringLiteral("linecolor"), line);
+            return properties;
+        };
+        QTest::newRow("a text") << with(QStringLiteral("#445566")) << QRgb(0xFF445566);
+        QTest::newRow("absent") << colour << QRgb(0xFF112233);
+        QTest::newRow("null") << with(QJsonValue::Null) << QRgb(0xFF112233);
+        QTest::newRow("a number") << with(4478310) << QRgb(0xFF112233);
+        QTest::newRow("a list") << with(QJsonArray{QStringLiteral("#445566")}) << QRgb(0xFF112233);
+        QTest::newRow("true") << with(true) << QRgb(0xFF112233);
+        QTest::newRow("null without a colour") << QJsonObject{{QStringLiteral("linecolor"), QJsonValue::Null}}
+                                               << QRgb(0xFF0A84FF);
+    }
+    void aLineColourThatIsNoTextFallsBackToColour()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QRgb, ink);
+        const QJsonArray points{point(kT0 + 600, 150), point(kT0 + 1200, 155)};
+        for (const QString &type : {QStringLiteral("trend_line"), QStringLiteral("polyline"), QStringLiteral("icon")}) {
+            const ChartOverlay overlay = ChartOverlay::read(QJsonObject{{QStringLiteral("type"), type},
+                                                                        {QStringLiteral("points"), points},
+                                                                        {QStringLiteral("properties"), properties}});
+            QVERIFY2(overlay.shape(false).ink.rgba() == ink,
+                     qPrintable(type + u' ' + overlay.shape(false).ink.name(QColor::HexArgb)));
+        }
+    }
+
     // An overlay is read once, when its frame arrives, for either theme; words read again (a
     // countdown's) change the caption they show.
     // A dashed line whose ends lie far off the canvas dashes only what shows, in the same pattern

@@ -153,7 +153,7 @@ NativeStudyConfiguration NativeStudyConfiguration::read(const QJsonObject &json)
 
 OrderedJson NativeStudyConfiguration::toJson() const
 {
-    QJsonObject looks;
+    OrderedJson looks; // in the definition's plot order
     for (const auto &[plot, look] : m_appearance)
         looks.insert(plot, look.toJson());
     OrderedJson inputs; // in the definition's order
@@ -162,7 +162,7 @@ OrderedJson NativeStudyConfiguration::toJson() const
     OrderedJson out{{QStringLiteral("schema"), 1}, {QStringLiteral("id"), m_id}, {QStringLiteral("name"), m_name}};
     out.insert(QStringLiteral("inputs"), inputs);
     out.insert(QStringLiteral("showLabel"), m_showLabel).insert(QStringLiteral("visible"), m_visible);
-    return out.insert(QStringLiteral("appearance"), QJsonValue(looks)); // written sorted
+    return out.insert(QStringLiteral("appearance"), looks);
 }
 
 NativeStudyConfiguration NativeStudyConfiguration::copyWith() const

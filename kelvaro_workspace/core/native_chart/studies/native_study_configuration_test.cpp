@@ -124,6 +124,32 @@ private Q_SLOTS:
         QCOMPARE(written.keys(u"/studies/0/inputs"_s), (QStringList{u"length"_s, u"smoothingLine"_s, u"smoothingLength"_s}));
     }
 
+    // Each plot's look is written in its own key order, the plots in the study's order; a layout
+    // written with the looks' keys sorted, as before, still reads.
+    void aSavedStudyWritesItsPlotLooksInOrder()
+    {
+        const NativeStudyConfiguration c(u"study-1"_s, u"MACD"_s, QJsonObject());
+        const NativeChartDocument layout(u"m1"_s, u"a1"_s, u"XAU_USD"_s, u"M5"_s, {}, {c.toJson()},
+                                         NativeChartAppearance(), NativeDrawingPalette());
+        const QString text = layout.encode();
+        const JsonKeyOrder written = JsonKeyOrder::read(text.toUtf8());
+        QCOMPARE(written.keys(u"/studies/0/appearance"_s), (QStringList{u"MACD"_s, u"Signal"_s, u"Histogram"_s}));
+        for (const QString &plot : {u"MACD"_s, u"Signal"_s, u"Histogram"_s})
+            QCOMPARE(written.keys(u"/studies/0/appearance/"_s + plot), NativePlotAppearance::jsonKeys());
+
+        QJsonObject sorted = c.toJson().object();
+        QJsonObject looks;
+        const QJsonObject given = sorted.value(u"appearance"_s).toObject();
+        for (auto it = given.begin(); it != given.end(); ++it)
+            looks.insert(it.key(), it.value().toObject()); // a plain object writes its keys sorted
+        sorted.insert(u"appearance"_s, looks);
+        const NativeChartDocument before(u"m1"_s, u"a1"_s, u"XAU_USD"_s, u"M5"_s, {}, {OrderedJson(sorted)},
+                                         NativeChartAppearance(), NativeDrawingPalette());
+        const NativeChartDocument back =
+            NativeChartDocument::decode(before.encode(), u"a1"_s, u"m1"_s, u"XAU_USD"_s, u"M5"_s);
+        QCOMPARE(NativeStudyConfiguration::read(back.studies().first()).toJson(), c.toJson());
+    }
+
     void storedFormRoundTripsAndHidingKeepsTheKey()
     {
         NativePlotAppearance::Fields look;
