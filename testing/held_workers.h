@@ -5,14 +5,16 @@
 
 namespace dez::testing {
 
-// Keeps every worker of the global pool busy until released (at the latest when it goes).
+// Keeps every worker of a pool (the global one unless given) busy until released (at the latest
+// when it goes).
 class HeldWorkers {
 public:
-    HeldWorkers()
-        : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    explicit HeldWorkers(QThreadPool *pool = QThreadPool::globalInstance())
+        : m_pool(pool)
+        , m_count(pool->maxThreadCount())
     {
         for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([this] {
+            m_pool->start([this] {
                 m_held.release();
                 m_release.acquire();
             });
@@ -21,7 +23,7 @@ public:
     ~HeldWorkers()
     {
         release();
-        QThreadPool::globalInstance()->waitForDone();
+        m_pool->waitForDone();
     }
     void release()
     {
@@ -30,6 +32,7 @@ public:
     }
 
 private:
+    QThreadPool *m_pool;
     int m_count;
     int m_released = 0;
     QSemaphore m_held;

@@ -81,6 +81,8 @@ public:
     const QString &state() const { return m_state; }
     const QString &dataMode() const { return m_dataMode; }
     const std::optional<QString> &message() const { return m_message; }
+    // The clock and timers the controller runs on; the screens over it time their own waits on them.
+    const std::shared_ptr<FlowTimeBase> &time() const { return m_time; }
     const FlowSeries &series() const { return m_series; }
     const std::optional<FlowViewport> &viewport() const { return m_viewport; }
     void setViewport(std::optional<FlowViewport> viewport);

@@ -13,6 +13,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/screen_place.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include <QCheckBox>
 #include <QAbstractTextDocumentLayout>
@@ -181,6 +182,41 @@ private Q_SLOTS:
         settled();
         changes = ScreenPlace::of(x.page).since(before);
         QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+    }
+
+    // The list is made whole at each rebuild, however fast they follow: with a release passing
+    // every 50 ms and the store telling each time, every look finds each card still to come and
+    // the source line under them, none left for a later turn that the next rebuild would drop.
+    void theListComesWholeWhileReleasesPass()
+    {
+        constexpr qint64 kEveryMs = 50;
+        QJsonArray events;
+        QList<std::pair<QString, qint64>> times;
+        for (int i = 0; i < 20; ++i) {
+            const QString id = QStringLiteral("r%1").arg(i, 2, 10, QChar(u'0'));
+            const qint64 at = kNow.toMSecsSinceEpoch() + kEveryMs / 2 + i * kEveryMs;
+            events.append(releaseAt(id, at));
+            times.append({id, at});
+        }
+        PageFixture x(answerWith(events));
+        x.open();
+        QTRY_VERIFY(x.find(QStringLiteral("calendar-credit")));
+        QCOMPARE(x.cards().size(), 20);
+        settled();
+        const auto toCome = [&] {
+            QStringList ids;
+            for (const auto &[id, at] : std::as_const(times))
+                if (at > x.clock.nowMillis())
+                    ids.append(id);
+            return ids;
+        };
+        UpdateStream notices(kEveryMs, [&] { x.f.store->announce(); });
+        const std::optional<qint64> whole = notices.drive([&](qint64 ms) { x.clock.advance(ms); }, 20 * kEveryMs, [&] {
+            return x.cards() == toCome() && x.find(QStringLiteral("calendar-credit"));
+        });
+        QCOMPARE(whole, std::optional<qint64>(0));
+        QVERIFY(notices.kept());
+        QVERIFY(x.cards().isEmpty());
     }
 
     void showsTheCalendarByDayWithItsFiguresAndNotes()

@@ -637,10 +637,11 @@ void KelvaroFeedPage::placeCards(bool piece)
         QMetaObject::invokeMethod(this, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); },
                                   Qt::QueuedConnection);
     }
-    if (waiting)
-        m_pieces->start();
-    else
+    // A card still to come keeps its turn: what is heard meanwhile puts it off no further.
+    if (!waiting)
         m_pieces->stop();
+    else if (!m_pieces->isActive())
+        m_pieces->start();
 }
 
 void KelvaroFeedPage::growColumn()

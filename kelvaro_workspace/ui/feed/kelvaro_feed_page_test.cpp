@@ -31,6 +31,7 @@
 #include "testing/routes/story_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -303,6 +304,32 @@ private Q_SLOTS:
             QCOMPARE(size, shown);
         QVERIFY(chips.painted);
         QCOMPARE(chips.repaints, 0);
+    }
+
+    // Likes heard faster than a frame never hold the posts below the fold back: each card comes
+    // its frame after the one before, whatever is heard meanwhile.
+    void thePostsBelowTheFoldComeWhileLikesStreamIn()
+    {
+        PageFixture x(longPosts(10));
+        const qsizetype below = 10 - x.page->findChildren<FeedPostCard *>().size();
+        QVERIFY2(below >= 3, qPrintable(QString::number(below)));
+        // A like every 5 ms, against a card every frame (16 ms).
+        constexpr int kEveryMs = 5;
+        constexpr int kFrameMs = 16;
+        int likes = 0;
+        UpdateStream heard(kEveryMs, [&] {
+            x.page->timeline()->heard(QJsonObject{{QStringLiteral("kind"), QStringLiteral("likes")},
+                                                  {QStringLiteral("post"), idOf(1)},
+                                                  {QStringLiteral("likeCount"), ++likes}});
+        });
+        const int allowed = int(below) * (kFrameMs / kEveryMs + 2) + 2;
+        const std::optional<qint64> fed = heard.run(allowed + 10, [&] { return x.page->card(idOf(10)) != nullptr; });
+        QVERIFY2(fed, "the posts below the fold never came while the likes were heard");
+        // Within its time, counted in the stream's own steps: each of its updates came at least
+        // its interval after the one before, and a wait due among them is taken in due order.
+        QVERIFY2(*fed <= allowed, qPrintable(QString::number(*fed) + u'/' + QString::number(allowed)));
+        QVERIFY(heard.kept());
+        QCOMPARE(x.page->card(idOf(1))->post().value(u"likeCount").toInt(), likes);
     }
 
     // While a page pushed over the workspace covers the feed, the posts below the fold wait: the

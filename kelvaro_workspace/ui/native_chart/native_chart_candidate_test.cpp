@@ -4,15 +4,20 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/countdown.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
 #include "testing/failure_sentence.h"
+#include "testing/held_workers.h"
 #include "testing/recording_painter.h"
 #include "testing/run_task.h"
+#include "testing/temp_folders.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -20,6 +25,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -100,6 +106,41 @@ private Q_SLOTS:
         delete chart;
         QVERIFY(!controller.attached());
         QVERIFY(runTask(controller.flush()));
+    }
+
+    // The first picture waits for the market's drawings kept on this device for 400 ms at most: a
+    // copy whose read does not end holds it no longer, while the live price moves the chart every
+    // 50 ms all along.
+    void theFirstPictureWaitsForTheKeptDrawingsNoLongerThanItsCap()
+    {
+        TempFolders folders;
+        NativeChartCandidateParams p = chartParams(80);
+        auto kept = std::make_shared<NativeMarketDrawingsRepository>([&folders] { return folders.support(); });
+        // The copy is read by a worker that a disk slow to answer holds all along.
+        QThreadPool readers;
+        readers.setMaxThreadCount(1);
+        HeldWorkers held(&readers);
+        kept->setReaders(&readers);
+        p.marketDrawings = kept;
+        NativeChartCandidate chart(p);
+        chart.resize(700, 420);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(chart.state().marketSession());
+        QList<Bar> bars = p.bars;
+        UpdateStream prices(50, [&] {
+            bars.last().close += 0.25;
+            bars.last().high = std::max(bars.last().high, bars.last().close);
+            chart.setLiveBars(bars);
+        });
+        constexpr int kCapMs = 400;
+        const std::optional<qint64> fed = prices.run(2 * kCapMs / 50, [&] { return chart.basePaints() > 0; });
+        QVERIFY2(fed, "the first picture waited for the kept drawings past its cap");
+        QVERIFY(!chart.state().marketSession()->isOpened());
+        // Within its cap, counted in the stream's own steps: each price came at least 50 ms after
+        // the one before, and the cap, due among them, is taken in due order.
+        QVERIFY2(*fed <= kCapMs / 50 + 3, qPrintable(QString::number(*fed)));
+        QVERIFY(prices.kept());
     }
 
     // The maker's backgrounds lie beneath the candles (which take the maker's bar colours) and

@@ -8,6 +8,7 @@
 #include "testing/menu_press.h"
 #include "testing/screen_place.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -295,6 +296,46 @@ private Q_SLOTS:
         none.favorites = QStringList();
         chart.state().updateDrawingPalette(chart.state().palette().copyWith(none));
         QTRY_VERIFY(!shown(&chart, QStringLiteral("chart-favorites-button"))->isEnabled());
+    }
+
+    // A menu of the chart made when the member first opens it is there at the press while the
+    // live price moves the chart at every turn, and the price leaves it made: no refresh of the
+    // chart makes the button, or its menu, again.
+    void theMenusAreMadeAtThePressWhileThePriceMoves_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("favourite tools") << "chart-favorites-button";
+        QTest::newRow("a group of drawing tools") << "drawing-tool-group:Lines";
+        QTest::newRow("drawing options") << "drawing-toolbar-switches";
+    }
+    void theMenusAreMadeAtThePressWhileThePriceMoves()
+    {
+        QFETCH(QString, button);
+        NativeChartCandidateParams p = chartParams(60);
+        NativeChartCandidate chart(p);
+        chart.resize(900, 520);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(shown(&chart, button));
+        QVERIFY(!shown(&chart, button)->menu());
+        constexpr qint64 kEveryMs = 50;
+        constexpr int kPressAt = 5;
+        QList<Bar> bars = p.bars;
+        int step = 0;
+        QPointer<QMenu> opened;
+        UpdateStream prices(kEveryMs, [&] {
+            bars.last().close += 0.25;
+            bars.last().high = std::max(bars.last().high, bars.last().close);
+            chart.setLiveBars(bars);
+            if (++step == kPressAt)
+                opened = pressOpen(shown(&chart, button));
+        });
+        const std::optional<qint64> made = prices.drive({}, 20 * kEveryMs, [&] {
+            QToolButton *now = shown(&chart, button);
+            return opened && now && now->menu() == opened && !opened->actions().isEmpty();
+        });
+        QCOMPARE(made, std::optional<qint64>((kPressAt - 1) * kEveryMs));
+        QVERIFY(prices.kept());
     }
 
     void undoAndRedoFollowTheHistory()

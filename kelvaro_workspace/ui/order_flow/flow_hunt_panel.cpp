@@ -16,7 +16,6 @@
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -221,7 +220,10 @@ QString huntOutcomeTag(const QString &outcome)
 } // namespace
 
 FlowHuntPanel::FlowHuntPanel(OrderFlowController *controller, std::function<void(double)> onPrice, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_onPrice(std::move(onPrice))
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_onPrice(std::move(onPrice))
+    , m_pieceTimer(controller ? controller->time() : FlowTimeBase::real())
 {
     setObjectName(QStringLiteral("flow-hunt"));
     auto *column = new QVBoxLayout(this);
@@ -232,11 +234,6 @@ FlowHuntPanel::FlowHuntPanel(OrderFlowController *controller, std::function<void
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll);
-    // A frame apart, so that each section is painted before the next one is built.
-    m_pieceTimer = new QTimer(this);
-    m_pieceTimer->setObjectName(QStringLiteral("flow-hunt-pieces"));
-    m_pieceTimer->setSingleShot(true);
-    connect(m_pieceTimer, &QTimer::timeout, this, [this] { buildPiece(); });
     if (controller)
         connect(controller, &OrderFlowController::updated, this, [this] { refresh(); });
     refresh();
@@ -305,13 +302,21 @@ void FlowHuntPanel::refreshColumn(bool hiddenToo)
     const bool built = m_content && signature == m_signature && areas == m_areas && instrument == m_instrument;
     if (built && bool(study) == m_study.has_value() && (!study || sameStudy(*study, *m_study)))
         return;
-    m_pieces.clear(); // they belong to the column that goes
     m_signature = signature;
     m_areas = areas;
     m_instrument = instrument;
     m_study = study ? std::optional<FlowHuntStudy>(*study) : std::nullopt;
-    // The first section comes now, the others one by one after it is shown.
-    QWidget *next = m_study ? begin(*m_study, wide, m_pieces) : new QWidget;
+    // The first section comes now. The new column shows at once what the one it replaces showed,
+    // all of it once that was whole; the rest keeps the turn it was waiting for, so a market that
+    // moves faster than the sections come never holds them off.
+    std::vector<std::function<void()>> pieces;
+    QWidget *next = m_study ? begin(*m_study, wide, pieces) : new QWidget;
+    const size_t now = m_whole ? pieces.size() : std::min(m_shown, pieces.size());
+    for (size_t i = 0; i < now; ++i)
+        pieces[i]();
+    m_shown = now;
+    m_pieces.assign(std::make_move_iterator(pieces.begin() + qsizetype(now)), std::make_move_iterator(pieces.end()));
+    m_whole = m_study && !m_study->bars.isEmpty() && m_pieces.empty();
     const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     // The old column goes later: a tap on one of its rows may be what led here.
     if (QWidget *old = m_scroll->takeWidget())
@@ -319,9 +324,10 @@ void FlowHuntPanel::refreshColumn(bool hiddenToo)
     m_scroll->setWidget(next);
     m_content = next;
     m_scroll->verticalScrollBar()->setValue(scroll);
-    // The next section waits for this column's first paint (eventFilter).
-    m_pieceTimer->stop();
-    if (!m_pieces.empty())
+    // The next section waits for the first paint of a column (eventFilter), then for its turn.
+    if (m_pieces.empty())
+        m_pieceTimer.stop();
+    else if (!m_pieceTimer.active())
         next->installEventFilter(this);
 }
 
@@ -329,8 +335,8 @@ bool FlowHuntPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == m_content) {
         m_content->removeEventFilter(this);
-        if (!m_pieces.empty() && !m_pieceTimer->isActive())
-            m_pieceTimer->start(kFirstPieceMs);
+        if (!m_pieces.empty() && !m_pieceTimer.active())
+            m_pieceTimer.start(kFirstPieceMs, [this] { buildPiece(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -342,14 +348,18 @@ void FlowHuntPanel::buildPiece()
     const std::function<void()> piece = std::move(m_pieces.front());
     m_pieces.erase(m_pieces.begin());
     piece();
+    ++m_shown;
+    m_whole = m_pieces.empty();
+    // A frame apart, so that each section is painted before the next one is built.
     if (!m_pieces.empty())
-        m_pieceTimer->start(kPieceMs);
+        m_pieceTimer.start(kPieceMs, [this] { buildPiece(); });
 }
 
 void FlowHuntPanel::finishPieces()
 {
     while (!m_pieces.empty())
         buildPiece();
+    m_pieceTimer.stop();
 }
 
 QWidget *FlowHuntPanel::build(const FlowHuntStudy &study, bool wide)

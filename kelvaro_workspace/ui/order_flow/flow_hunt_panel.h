@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/order_flow/flow_hunt_study.h"
+#include "kelvaro_workspace/core/order_flow/flow_time.h"
 #include "kelvaro_workspace/core/order_flow/flow_zone_memory.h"
 
 #include <QJsonValue>
@@ -14,7 +15,6 @@
 #include <vector>
 
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
 
 namespace dez::flow {
@@ -63,9 +63,12 @@ private:
     // A change heard while hidden, not built yet.
     bool m_stale = false;
     // The sections of the column still to build, each a frame's work: the first after the
-    // column's first paint, each next one a frame after it.
+    // column's first paint, each next one a frame after it, on the controller's clock.
     std::vector<std::function<void()>> m_pieces;
-    QTimer *m_pieceTimer = nullptr;
+    FlowTimer m_pieceTimer;
+    // The sections under the first that the column shows, and whether it shows them all.
+    size_t m_shown = 0;
+    bool m_whole = false;
 };
 
 } // namespace dez::flow

@@ -7,11 +7,13 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -36,9 +38,9 @@ QCoro::Task<std::unique_ptr<QWebSocket>> huntNoSocket()
 
 // A controller with a snapshot of bars of the given length, and a study of 20 such bars made by hand.
 struct HuntRig {
+    std::shared_ptr<ManualFlowTime> time = std::make_shared<ManualFlowTime>();
     OrderFlowController controller{[] { return huntGranted(); }, [] { return huntNoSocket(); },
-                                   std::make_shared<MemoryFlowPreferences>(), [] { return true; },
-                                   std::make_shared<ManualFlowTime>()};
+                                   std::make_shared<MemoryFlowPreferences>(), [] { return true; }, time};
     FlowHuntStudy study;
     QList<double> taps;
     std::unique_ptr<FlowHuntPanel> panel;
@@ -87,6 +89,28 @@ struct HuntRig {
     std::unique_ptr<QWidget> owned;
     QWidget *column = nullptr;
 };
+
+// A one-minute bar as the stream sends it, in ticks.
+QJsonObject huntBar(qint64 at, double open, double close)
+{
+    return QJsonObject{{QStringLiteral("at"), at},
+                       {QStringLiteral("open"), open},
+                       {QStringLiteral("high"), std::max(open, close) + 15},
+                       {QStringLiteral("low"), std::min(open, close) - 15},
+                       {QStringLiteral("close"), close}};
+}
+
+// The title of each section the column shows, in order.
+QStringList huntSections(const QWidget *column)
+{
+    QStringList titles;
+    for (const QLabel *label : column ? column->findChildren<QLabel *>() : QList<QLabel *>()) {
+        const QString text = label->text();
+        if (text == u"NOW" || text == u"SETUP" || text == u"STOP ZONES" || text == u"HUNT LOG")
+            titles.append(text);
+    }
+    return titles;
+}
 
 FlowStopZone huntedHigh(const QString &state, int huntedAt = 10)
 {
@@ -370,6 +394,78 @@ private Q_SLOTS:
             QVERIFY(!shown.isNull());
             QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2).alpha() > 0);
         }
+    }
+
+    // While the market moves, the sections under the first still come within their time of the
+    // column's first paint, and stay: a close every 50 ms for two seconds makes the column again
+    // at each one, and no such rebuild puts off what was still to come, nor takes back what came.
+    void everySectionComesWhileTheCloseMoves()
+    {
+        HuntRig rig;
+        rig.controller.settings().setups = true;
+        constexpr qint64 kMinute = 60000;
+        QJsonArray bars;
+        double close = 25000;
+        for (int i = 0; i < 40; ++i) {
+            const double open = close;
+            close = open + std::round(std::sin(i / 5.0) * 40);
+            bars.append(huntBar(i * kMinute, open, close));
+        }
+        const qint64 lastAt = 39 * kMinute;
+        const double lastOpen = bars.last().toObject().value(u"open").toDouble();
+        qint64 sequence = 2;
+        QJsonObject snapshot = flowDocument(lastAt, bars);
+        snapshot.insert(QStringLiteral("timeframe"), kMinute);
+        snapshot.insert(QStringLiteral("from"), 0);
+        rig.controller.accept(QJsonDocument::fromJson(flowFrame(QStringLiteral("snapshot"), 2, sequence, snapshot).toUtf8()).object());
+        QVERIFY(!rig.controller.hunt().bars.isEmpty());
+
+        auto *scroll = rig.panel->findChild<QScrollArea *>(QStringLiteral("flow-hunt-panel"));
+        QVERIFY(scroll);
+        // The clock's time at the first paint of a column of the study.
+        std::optional<qint64> firstPaint;
+        struct FirstPaint : QObject {
+            std::function<void(QObject *)> painted;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted(watched);
+                return false;
+            }
+        } watch;
+        watch.painted = [&](QObject *watched) {
+            if (!firstPaint && watched == scroll->widget() && !huntSections(scroll->widget()).isEmpty())
+                firstPaint = rig.time->now();
+        };
+        qApp->installEventFilter(&watch);
+        rig.panel->resize(320, 1400);
+        rig.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.panel.get()));
+
+        QSet<const QWidget *> columns;
+        // Each update moves the last bar's close, as the stream does while the bar is open.
+        UpdateStream closes(50, [&] {
+            ++sequence;
+            const double moved = lastOpen + double(sequence % 7) * 10 - 30;
+            QJsonObject update = flowDocument(lastAt, QJsonArray{huntBar(lastAt, lastOpen, moved)});
+            update.insert(QStringLiteral("timeframe"), kMinute);
+            update.insert(QStringLiteral("from"), lastAt);
+            rig.controller.accept(
+                QJsonDocument::fromJson(flowFrame(QStringLiteral("update"), 2, sequence, update, sequence - 1).toUtf8()).object());
+        });
+        const qint64 start = rig.time->now();
+        const std::optional<qint64> whole = closes.drive([&](qint64 ms) { rig.time->advance(ms); }, 2000, [&] {
+            columns.insert(scroll->widget());
+            return huntSections(scroll->widget())
+                == QStringList{QStringLiteral("NOW"), QStringLiteral("SETUP"), QStringLiteral("STOP ZONES"), QStringLiteral("HUNT LOG")};
+        });
+        qApp->removeEventFilter(&watch);
+        // Each close made the column again.
+        QVERIFY2(columns.size() > 30, qPrintable(QString::number(columns.size())));
+        QVERIFY(firstPaint);
+        QVERIFY2(whole, "the sections under the first never came");
+        QVERIFY2(start + *whole - *firstPaint <= 250, qPrintable(QString::number(start + *whole - *firstPaint)));
+        QVERIFY(closes.kept());
     }
 
     void tooFewBarsShowTheHint()

@@ -7,6 +7,7 @@
 
 #include "testing/fake_clock.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -359,6 +360,30 @@ private Q_SLOTS:
         view.setSharing(sharing);
         QTRY_VERIFY(sharing->isVisible());
         QTRY_VERIFY(!note);
+    }
+
+    // Answers that replace a part at every turn still show each new part a turn after it came:
+    // the next answer does not put that turn off, and the card never holds two parts at once.
+    void aPartMadeAtEveryTurnShowsAtEachTurn()
+    {
+        TraderCardView view({std::nullopt, nineLocked(), {}, {}, {}, nullptr, false});
+        view.resize(1000, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QPointer<QWidget> latest;
+        UpdateStream answers(16, [&] {
+            auto *sharing = new QWidget;
+            sharing->setObjectName(QStringLiteral("sharing"));
+            latest = sharing;
+            view.setSharing(sharing);
+        });
+        const std::optional<qint64> shown = answers.drive({}, 30 * 16, [&] {
+            const QList<QWidget *> parts = view.findChildren<QWidget *>(QStringLiteral("sharing"));
+            const auto visible = std::count_if(parts.cbegin(), parts.cend(), [](const QWidget *part) { return part->isVisible(); });
+            return latest && latest->isVisible() && visible == 1 && !view.findChild<QWidget *>(QStringLiteral("trader-card-note"));
+        });
+        QCOMPARE(shown, std::optional<qint64>(0));
+        QVERIFY(answers.kept());
     }
 
     void columnsFollowTheWidth()

@@ -2,12 +2,14 @@
 
 #include "testing/menu_press.h"
 #include "testing/test_main.h"
+#include "testing/update_stream.h"
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +51,7 @@ struct Header {
 };
 
 using dez::testing::pressOpen;
+using dez::testing::UpdateStream;
 
 } // namespace
 
@@ -244,6 +247,43 @@ private Q_SLOTS:
         QCOMPARE(ticked, QStringList{"EUR_USD"});
         menu->actions().constLast()->trigger();
         QCOMPARE(x.instruments, QStringList{terminalInstruments().constLast()});
+    }
+
+    // A menu made when the member first opens it is there at the press while prices stream in,
+    // and the prices leave it made: a new price changes no button of the header.
+    void theMenusAreMadeAtThePressWhilePricesStream_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("instruments") << "terminal-instrument";
+        QTest::newRow("timeframes") << "terminal-timeframe-menu";
+        QTest::newRow("options") << "terminal-options";
+    }
+    void theMenusAreMadeAtThePressWhilePricesStream()
+    {
+        QFETCH(QString, button);
+        Header x;
+        TerminalHeaderInputs in;
+        in.width = 700;
+        in.identity = true;
+        in.price = 2650.0;
+        x.show(in, 700);
+        const auto shown = [&x, &button] { return qobject_cast<QToolButton *>(x.header->element(button)); };
+        QVERIFY(shown() && !shown()->menu());
+        constexpr qint64 kEveryMs = 50;
+        constexpr int kPressAt = 5;
+        int step = 0;
+        QPointer<QMenu> opened;
+        UpdateStream prices(kEveryMs, [&] {
+            in.price = *in.price + 0.25;
+            x.header->setInputs(in);
+            if (++step == kPressAt)
+                opened = pressOpen(shown());
+        });
+        const std::optional<qint64> made = prices.drive({}, 20 * kEveryMs, [&] {
+            return opened && shown() && shown()->menu() == opened && !opened->actions().isEmpty();
+        });
+        QCOMPARE(made, std::optional<qint64>((kPressAt - 1) * kEveryMs));
+        QVERIFY(prices.kept());
     }
 
     void theOptionsMenuIsBuiltWhenItOpens()

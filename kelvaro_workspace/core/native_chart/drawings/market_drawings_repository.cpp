@@ -116,10 +116,12 @@ std::optional<NativeMarketDrawingsKept> keptRead(QString support, QString owner,
 }
 
 // A copy of 6 MB is read and checked away from the chart's thread.
-QCoro::Task<std::optional<NativeMarketDrawingsKept>> keptReadOffThread(QString support, QString owner, QString symbol)
+QCoro::Task<std::optional<NativeMarketDrawingsKept>> keptReadOffThread(QPointer<QThreadPool> readers, QString support, QString owner,
+                                                                       QString symbol)
 {
-    if (QThreadPool::globalInstance()->maxThreadCount() > 0) {
-        QFuture<std::optional<NativeMarketDrawingsKept>> future = QtConcurrent::run(keptRead, support, owner, symbol);
+    QThreadPool *pool = readers ? readers.data() : QThreadPool::globalInstance();
+    if (pool->maxThreadCount() > 0) {
+        QFuture<std::optional<NativeMarketDrawingsKept>> future = QtConcurrent::run(pool, keptRead, support, owner, symbol);
         co_await future;
         if (future.isValid() && future.resultCount() > 0)
             co_return future.result();
@@ -172,8 +174,9 @@ QString NativeMarketDrawingsRepository::supportFolder() const
 QCoro::Task<std::optional<NativeMarketDrawingsKept>> NativeMarketDrawingsRepository::readKept(QString owner, QString symbol)
 {
     // Through the write chain: a copy is read only once the writes asked for before it are done.
-    std::function<QCoro::Task<std::optional<NativeMarketDrawingsKept>>()> step = [support = supportFolder(), owner, symbol] {
-        return keptReadOffThread(support, owner, symbol);
+    std::function<QCoro::Task<std::optional<NativeMarketDrawingsKept>>()> step = [readers = m_readers, support = supportFolder(), owner,
+                                                                                   symbol] {
+        return keptReadOffThread(readers, support, owner, symbol);
     };
     auto queued = m_writes->run<std::optional<NativeMarketDrawingsKept>>(std::move(step));
     co_return co_await std::move(queued);

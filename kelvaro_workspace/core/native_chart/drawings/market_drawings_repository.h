@@ -6,8 +6,10 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -58,6 +60,10 @@ public:
     const std::shared_ptr<DezMarketDrawings> &server() const { return m_server; }
     const Timing &timing() const { return m_timing; }
 
+    // The workers that read the kept copies: the application's pool unless given (a test holds
+    // its own to stand for a disk slow to answer).
+    void setReaders(QThreadPool *readers) { m_readers = readers; }
+
     static QString fileName(const QString &owner, const QString &symbol);
     // None for no copy or an unreadable one. Read in a worker, after the writes queued before it.
     QCoro::Task<std::optional<NativeMarketDrawingsKept>> readKept(QString owner, QString symbol);
@@ -73,6 +79,7 @@ private:
     std::shared_ptr<DezMarketDrawings> m_server;
     Timing m_timing;
     std::function<QString()> m_supportFolder;
+    QPointer<QThreadPool> m_readers;
     std::shared_ptr<WriteChain> m_writes = std::make_shared<WriteChain>();
     std::shared_ptr<qint64> m_tempCounter = std::make_shared<qint64>(0);
 };
