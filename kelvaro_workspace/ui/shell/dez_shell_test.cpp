@@ -126,6 +126,7 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
     void allFeaturesKeepsTheWorkspacesMargins();
+    void affiliatesStandsOnTheWorkspacesGround();
     void theTerminalTabShowsTheTerminalPage();
     void theExtraPageLeftGoesAfterTheTabsFirstFrame();
     void theAccountPagesAreMadeInTheirPlace();
@@ -576,6 +577,31 @@ void DezShellTest::allFeaturesKeepsTheWorkspacesMargins()
         const QMargins room = roomAround(card, card->rect());
         QVERIFY2(room.left() >= workspace.left() && room.right() >= workspace.right(),
                  qPrintable(QStringLiteral("%1: %2 from the left, %3 from the right").arg(card->title()).arg(room.left()).arg(room.right())));
+    }
+}
+
+// The Affiliates page stands on the workspace's ground, the one the frame paints behind every
+// page: beside its centred column the member sees the theme's colour, not a bare grey.
+void DezShellTest::affiliatesStandsOnTheWorkspacesGround()
+{
+    StoreFixture fixture;
+    std::unique_ptr<OriginalDezShell> shell = bareShell(fixture, QStringLiteral("/app/affiliates"));
+    shell->resize(1440, 860);
+    shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+    QCOMPARE(shell->extraPath().value_or(QString()), QStringLiteral("/app/affiliates"));
+    QWidget *page = shell->findChild<QWidget *>(QStringLiteral("affiliates-page"));
+    QVERIFY(page && page->isVisible());
+    QCoreApplication::processEvents();
+    DesktopShellFrame *frame = shell->frame();
+    const QImage shown = shell->grab().toImage();
+    QImage ground(frame->size(), QImage::Format_ARGB32_Premultiplied);
+    frame->render(&ground, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    for (const QPoint &spot : {QPoint(8, page->height() / 2), QPoint(page->width() - 24, page->height() - 8)}) {
+        const QColor seen = shown.pixelColor(page->mapTo(shell.get(), spot));
+        const QColor behind = ground.pixelColor(page->mapTo(frame, spot));
+        QVERIFY2(seen == behind, qPrintable(QStringLiteral("at %1, %2 the page shows %3 where the workspace's ground is %4")
+                                                .arg(spot.x()).arg(spot.y()).arg(seen.name(), behind.name())));
     }
 }
 
