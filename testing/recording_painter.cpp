@@ -94,6 +94,7 @@ public:
         RecordedPaint call = started(RecordedPaint::Text);
         call.text = item.text();
         call.baseline = m_transform.map(p);
+        call.rect = m_transform.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
         call.font = item.font();
         calls.append(call);
     }

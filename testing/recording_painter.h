@@ -23,7 +23,7 @@ struct RecordedPaint {
     enum Kind { Line, Rect, Path, Polygon, Ellipse, Text };
     Kind kind = Line;
     QLineF line;
-    QRectF rect;        // rectangles, ellipses; the bounds of paths and polygons
+    QRectF rect;        // rectangles, ellipses; the bounds of paths, polygons and text runs
     QPainterPath path;
     QPolygonF polygon;
     QString text;

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_backdrop.h"
 #include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "platform/dez_origin.h"
@@ -163,6 +164,50 @@ private Q_SLOTS:
         back->click();
         QTRY_COMPARE_WITH_TIMEOUT(x.app()->routes()->depth(), 1, kWait);
         QVERIFY(x.gate()->isVisible());
+    }
+
+    // The policy opened from the sign-in page stands under the workspace's page header, its back
+    // chevron and title on one line, and on the theme's ground: the program's backdrop shows
+    // around its text as it does around the sign-in page.
+    void privacyPolicyWearsTheWorkspacesHeaderAndGround()
+    {
+        App x;
+        QVERIFY(x.started);
+        QTRY_COMPARE_WITH_TIMEOUT(x.gate()->shown(), SessionGate::Shown::page, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(x.run->controller().settings(), kWait);
+        QPushButton *privacy = x.button(QStringLiteral("Privacy policy"));
+        QVERIFY(privacy);
+        QTest::mouseClick(privacy, Qt::LeftButton);
+        PrivacyPolicyPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = x.root->findChild<PrivacyPolicyPage *>()) && page->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(page->loaded(), kWait);
+        QCoreApplication::sendPostedEvents();
+
+        auto *bar = page->findChild<PageAppBar *>();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->titleText()->text(), QStringLiteral("Privacy policy"));
+        QVERIFY(bar->backButton());
+        const QRect back(bar->backButton()->mapTo(page, QPoint()), bar->backButton()->size());
+        const QRect title(bar->titleText()->mapTo(page, QPoint()), bar->titleText()->size());
+        QVERIFY2(std::abs(back.center().y() - title.center().y()) <= 1,
+                 qPrintable(QStringLiteral("back centred at %1, title at %2").arg(back.center().y()).arg(title.center().y())));
+
+        // Below the policy's last line the page shows what the backdrop paints there.
+        auto *backdrop = x.root->findChild<DezBackdrop *>();
+        QVERIFY(backdrop);
+        const QImage shown = x.root->grab().toImage();
+        QImage ground(backdrop->size(), QImage::Format_ARGB32_Premultiplied);
+        backdrop->render(&ground, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QList<QPoint> spots{page->rect().bottomRight() - QPoint(12, 12), page->rect().bottomLeft() + QPoint(12, -12),
+                                  QPoint(page->width() - 12, bar->geometry().bottom() + 4)};
+        for (const QPoint &spot : spots) {
+            const QColor seen = shown.pixelColor(page->mapTo(x.root.get(), spot));
+            const QColor behind = ground.pixelColor(page->mapTo(backdrop, spot));
+            QVERIFY2(std::abs(seen.red() - behind.red()) <= 2 && std::abs(seen.green() - behind.green()) <= 2
+                         && std::abs(seen.blue() - behind.blue()) <= 2,
+                     qPrintable(QStringLiteral("at %1, %2 the page shows %3 over the backdrop's %4")
+                                    .arg(spot.x()).arg(spot.y()).arg(seen.name(), behind.name())));
+        }
     }
 
     // A page pushed over the signed-in home goes when the session ends.

@@ -577,14 +577,18 @@ QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
     QWidget *w = co_await std::move(step11);
     QPointer<QWidget> kept(w);
     for (int turn = 0; turn < 60 && kept; ++turn) {
-        if (underThePointer(kept))
-            co_return kept.data();
         QScrollArea *area = nullptr;
         for (QWidget *p = kept->parentWidget(); p && !area; p = p->parentWidget())
             area = qobject_cast<QScrollArea *>(p);
+        // A member brings a control wholly into sight before pressing it: one cut by the foot of
+        // the view lies on the window's edge, where a press grabs the frame.
+        const QRect inView = area ? QRect(kept->mapTo(area->viewport(), QPoint()), kept->size()) : QRect();
+        const bool whole = !area || inView.height() > area->viewport()->height() || area->viewport()->rect().contains(inView);
+        if (underThePointer(kept) && whole)
+            co_return kept.data();
         if (!area)
             break;
-        const QPoint inArea = kept->mapTo(area->viewport(), kept->rect().center());
+        const QPoint inArea = inView.center();
         // Above the middle of the view it comes down, below it goes up, where nothing floats over it.
         const int notches = inArea.y() < area->viewport()->height() / 2 ? 1 : -1;
         const int before = area->verticalScrollBar()->value();

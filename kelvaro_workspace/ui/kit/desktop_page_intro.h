@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +9,10 @@
 class QPushButton;
 
 namespace dez {
+
+// The room a desktop page of the workspace leaves around its content: clear of the sidebar, the
+// header and the scroll bar, with more at the foot.
+inline constexpr QMargins kDesktopPageMargins{18, 18, 18, 28};
 
 // The heading row of a desktop page: title over text, an optional action at the right.
 class DesktopPageIntro : public QWidget {

@@ -136,6 +136,10 @@ private:
     void placeTextEditor(const std::optional<PaneMeasures> &measures);
     void placeNamedPanes(const PaneLayout &layout);
     void placePositionLayer();
+    // Raises what the chart stacks over the broker-position layer, its header and its labels.
+    void raiseOverPositions();
+    // The top of the selection toolbar's default place: under the legend line and the position header.
+    double selectionToolbarTop(const PaneMeasures &measures) const;
     void showPriceScaleMenu(QPoint global);
     // The point, in the widget, lies on the price scale beside the main plot.
     bool onPriceAxis(QPointF point) const;

@@ -161,6 +161,8 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
         m_companyTables->deleteLater();
         m_companyTables = nullptr;
     }
+    // The live broker positions over the tables, under every control placed after them.
+    placePositionLayer();
 
     // "A" and "L" by the price axis.
     if (measures && badgesShown) {
@@ -320,7 +322,7 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
         if (!m_selectionToolbar)
             m_selectionToolbar = new NativeSelectionToolbar(*m_state, *selected, paletteLocked, dark, this);
         const QRectF place = nativeSelectionToolbarRect(m_state->toolbarOffset(), m.plotLeft, m.plotWidth,
-                                                        m.pane.height(), m.timeHeight);
+                                                        m.pane.height(), m.timeHeight, selectionToolbarTop(m));
         m_selectionToolbar->setProperty("paneTop", m.pane.top());
         m_selectionToolbar->setGeometry(place.translated(m.pane.topLeft()).toRect());
         m_selectionToolbar->show();
@@ -363,7 +365,6 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
     }
 
     placeTextEditor(measures);
-    placePositionLayer();
 
     placeNamedPanes(layout);
 
@@ -580,6 +581,27 @@ void NativeChartCandidate::placePositionLayer()
     m_positionLayer->setInputs(std::move(in));
     m_positionLayer->show();
     m_positionLayer->raise();
+    // Raised again at each move of the camera, the layer stays under the chart's controls.
+    raiseOverPositions();
+}
+
+void NativeChartCandidate::raiseOverPositions()
+{
+    const QList<QWidget *> over{m_scaleBadges, m_navigation, m_priceLabel, m_priceAlert, m_drawingToolbar,
+                                m_selectionToolbar, m_textEditor, m_notice};
+    for (QWidget *widget : over) {
+        if (widget)
+            widget->raise();
+    }
+}
+
+double NativeChartCandidate::selectionToolbarTop(const PaneMeasures &measures) const
+{
+    // The symbol's name, its prices and the position header under them stay in sight.
+    double clear = NativeScene::legendBottom();
+    if (const QWidget *header = m_positionLayer ? m_positionLayer->header() : nullptr)
+        clear = std::max(clear, header->geometry().bottom() + 1 - measures.pane.top());
+    return clear + 8;
 }
 
 void NativeChartCandidate::placeScaleBadges()

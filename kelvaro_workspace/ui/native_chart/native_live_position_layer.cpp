@@ -149,6 +149,11 @@ NativeLivePositionLayer::~NativeLivePositionLayer()
     }
 }
 
+QWidget *NativeLivePositionLayer::header() const
+{
+    return m_header && !m_header->isHidden() ? m_header.data() : nullptr;
+}
+
 QList<NativeBrokerPosition> NativeLivePositionLayer::positions() const
 {
     return m_in.identity ? nativeLayerPositions(m_in.positions, *m_in.identity) : QList<NativeBrokerPosition>();

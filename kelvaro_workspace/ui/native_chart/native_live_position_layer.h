@@ -58,6 +58,8 @@ public:
     double levelPrice(const NativeBrokerPosition &position, NativeProtectionLevel level) const;
     std::optional<NativeProtectionLevel> dragLevel() const { return m_dragLevel; }
     std::optional<double> dragPrice() const { return m_dragPrice; }
+    // The header with the menu of positions, a child of the chart; none while it is not shown.
+    QWidget *header() const;
     // Label rectangles of the stop loss and take profit in layer coordinates.
     const QMap<NativeProtectionLevel, QRectF> &handleRects() const { return m_handleRects; }
 

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_selection_toolbar.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
@@ -103,6 +104,39 @@ private Q_SLOTS:
         QVERIFY2(!chip.intersects(legend), qPrintable(QStringLiteral("header at %1, %2").arg(chip.left()).arg(chip.top())));
         QVERIFY(chip.left() >= main.left() + inset);
         QVERIFY(chip.top() < main.top() + 60);
+    }
+
+    // A selected drawing's bar opens clear of the legend line and of the position header under
+    // it; dragged onto the header, the bar lies over it, also once the camera has moved.
+    void theSelectionBarLeavesTheLegendAndTheHeaderInSight()
+    {
+        Window w;
+        NativeChartCandidate &chart = *w.chart;
+        chart.state().commitDrawings({NativeDrawing(QStringLiteral("a"), QStringLiteral("trend_line"),
+                                                    {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}})});
+        NativeChartCandidateProbe::select(chart.state(), QStringLiteral("a"));
+        chart.layoutNow();
+        QWidget *bar = chart.selectionToolbar();
+        auto *header = chart.findChild<QToolButton *>(QStringLiteral("position-header"));
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(header && header->isVisibleTo(&chart));
+        const QRectF main = chart.paneLayout().main;
+        const double inset = 56; // the legend starts right of the drawing tools' column
+        const QRectF legend(main.left() + inset, main.top() + 7, main.width() - inset, QFontMetricsF(nativeChartFont(12)).height());
+        const QRectF place(bar->geometry());
+        QVERIFY2(!place.intersects(legend), qPrintable(QStringLiteral("bar at %1 to %2 over the legend at %3 to %4")
+                                                           .arg(place.top()).arg(place.bottom()).arg(legend.top()).arg(legend.bottom())));
+        QVERIFY2(!place.intersects(QRectF(header->geometry())),
+                 qPrintable(QStringLiteral("bar at %1 to %2 over the header at %3 to %4")
+                                .arg(place.top()).arg(place.bottom()).arg(header->geometry().top()).arg(header->geometry().bottom() + 1)));
+
+        chart.state().setToolbarOffset(QPointF(header->geometry().topLeft()) - main.topLeft());
+        chart.layoutNow();
+        chart.state().view().panTime(double(chart.state().params().bars.size()), 40, main.width());
+        QCoreApplication::processEvents();
+        QVERIFY(header->isVisibleTo(&chart));
+        QWidget *top = chart.childAt(header->geometry().center());
+        QVERIFY2(top && (top == bar || bar->isAncestorOf(top)), top ? top->metaObject()->className() : "nothing");
     }
 
     void aDraggedStopIsHandedOnForReview_data()

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_selection_toolbar.h"
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_scene.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
 #include "testing/test_main.h"
@@ -45,7 +46,8 @@ private Q_SLOTS:
         chart.layoutNow();
         QVERIFY(chart.selectionToolbar());
         const QRect place = chart.selectionToolbar()->geometry();
-        QCOMPARE(place.top(), int(chart.paneLayout().main.top()) + 12);
+        // Under the chart's legend line, which stays in sight.
+        QVERIFY(place.top() >= chart.paneLayout().main.top() + NativeScene::legendBottom());
         QCOMPARE(place.left(), 60);
         QCOMPARE(button(chart, QStringLiteral("selection-toolbar-lock"))->toolTip(), QStringLiteral("Unlock selected drawing"));
         QCOMPARE(button(chart, QStringLiteral("selection-toolbar-text-size"))->text(), QStringLiteral("13"));

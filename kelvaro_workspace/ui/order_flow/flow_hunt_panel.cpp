@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 #include "kelvaro_workspace/ui/order_flow/flow_text_label.h"
@@ -675,7 +676,14 @@ QWidget *FlowHuntPanel::begin(const FlowHuntStudy &study, bool wide, std::vector
             balanceRow->addWidget(part, share);
         }
         children << balance;
-        const auto heading = [&](const QString &t, Qt::Alignment align) { return huntCell(huntText(t, look.muted, 9), align); };
+        // A heading wider than its share is drawn smaller on its one line, never cut.
+        const auto heading = [&](const QString &t, Qt::Alignment align) {
+            auto *text = new DezText(t, TextStyle{9});
+            text->setColour(look.muted);
+            text->setFit(DezText::Fit::shrink);
+            text->setAlignment(align | Qt::AlignVCenter);
+            return text;
+        };
         auto *arrowBlank = new QLabel;
         arrowBlank->setFixedWidth(12);
         auto *headings = huntPartsRow({{heading(QStringLiteral("ZONE"), Qt::AlignLeft), 8},

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/order_flow/flow_text_label.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
@@ -84,6 +85,8 @@ struct HuntRig {
         QStringList all;
         for (QLabel *label : holder ? holder->findChildren<QLabel *>() : QList<QLabel *>())
             all << label->text();
+        for (DezText *text : holder ? holder->findChildren<DezText *>() : QList<DezText *>())
+            all << text->text();
         return all;
     }
     std::unique_ptr<QWidget> owned;

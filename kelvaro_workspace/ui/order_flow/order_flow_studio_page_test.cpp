@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
 #include "kelvaro_workspace/ui/order_flow/flow_hunt_panel.h"
 #include "testing/routes/order_flow_routes.h"
+#include "testing/recording_painter.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
@@ -502,6 +503,52 @@ private Q_SLOTS:
         QCOMPARE(hunt->content(), scroll->widget());
         QVERIFY(hunt->content()->findChild<QWidget *>(QStringLiteral("flow-hunt-log-0"))
                 || shownTextsHave(hunt->content(), QStringLiteral("No zone has been taken on this chart yet.")));
+    }
+
+    // Each heading of the stop-zone table is drawn whole inside its own column, at the widths the
+    // hosted studio is shown at: a heading wider than its share is fitted, never cut or run into
+    // its neighbour.
+    void theStopZoneHeadingsFitTheirColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("beside the workspace's sidebar") << 1208;
+        QTest::newRow("the whole window") << 1440;
+    }
+    void theStopZoneHeadingsFitTheirColumns()
+    {
+        QFETCH(int, width);
+        DemoPage studio(width, true);
+        OrderFlowStudioPage &page = *studio.page;
+        OrderFlowController *c = page.controller();
+        QTRY_VERIFY(c->snapshot() && c->viewport());
+        FlowHuntPanel *hunt = nullptr;
+        for (FlowHuntPanel *each : page.findChildren<FlowHuntPanel *>())
+            hunt = each->isVisible() ? each : hunt;
+        QVERIFY(hunt);
+        QWidget *headings = nullptr;
+        QTRY_VERIFY(hunt->content() && (headings = hunt->content()->findChild<QWidget *>(QStringLiteral("flow-hunt-zone-headings"))));
+        drain();
+        QVERIFY(headings->isVisible());
+        RecordingPaintDevice device(headings->size());
+        headings->render(&device);
+        const QStringList wanted{QStringLiteral("ZONE"), QStringLiteral("STOPS SIT"), QStringLiteral("AT LEVEL, XAU"), QStringLiteral("AWAY")};
+        QStringList drawn;
+        for (const RecordedPaint &run : device.calls(RecordedPaint::Text)) {
+            if (!wanted.contains(run.text))
+                continue;
+            drawn << run.text;
+            // The cell that holds the text: the child of the row under the run's middle.
+            QWidget *cell = headings->childAt(run.rect.center().toPoint());
+            QVERIFY2(cell, qPrintable(run.text));
+            while (cell->parentWidget() != headings)
+                cell = cell->parentWidget();
+            const QRectF column = QRectF(cell->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5);
+            QVERIFY2(column.contains(run.rect),
+                     qPrintable(QStringLiteral("%1 drawn from %2 to %3 in a column from %4 to %5")
+                                    .arg(run.text).arg(run.rect.left()).arg(run.rect.right())
+                                    .arg(cell->geometry().left()).arg(cell->geometry().right() + 1)));
+        }
+        QCOMPARE(drawn, wanted);
     }
 
     void aNoticeThatChangesNothingPaintsNothing_data()

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/home_glance.h"
 #include "kelvaro_workspace/ui/calendar/performance_curve.h"
 #include "kelvaro_workspace/ui/calendar/review_period_bar.h"
+#include "kelvaro_workspace/ui/kit/desktop_page_intro.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -573,7 +574,7 @@ void NativePage::rebuild()
     }
     auto *column = new QVBoxLayout(content);
     // On a phone the shell's bar covers the foot of a page inside it.
-    column->setContentsMargins(desktop ? QMargins(18, 18, 18, 28) : QMargins(16, 8, 16, m_inShell ? 108 : 26));
+    column->setContentsMargins(desktop ? kDesktopPageMargins : QMargins(16, 8, 16, m_inShell ? 108 : 26));
     column->setSpacing(0);
     if (m_store) {
         m_live = std::make_unique<StoreResource>(m_store, m_form->liveKey);

@@ -40,9 +40,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QUrlQuery>
 #include <QVariantAnimation>
-#include <QVBoxLayout>
 
 namespace dez {
 
@@ -604,7 +604,11 @@ QWidget *OriginalDezShell::featureDirectory(QWidget *context)
         startDetached(openWorkspace(context, store, title, path));
     };
     // The directory is taller than most windows: it scrolls rather than squeezing its card grids.
-    return transparentScrollArea(new DesktopFeatureDirectory(std::move(open), m_config.signOut, store->preview()));
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(kDesktopPageMargins);
+    column->addWidget(new DesktopFeatureDirectory(std::move(open), m_config.signOut, store->preview()));
+    return transparentScrollArea(page);
 }
 
 QWidget *OriginalDezShell::extraPage(QWidget *context)

@@ -26,6 +26,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop_data();
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
+    void allFeaturesKeepsTheWorkspacesMargins();
+    void affiliatesStandsOnTheWorkspacesGround();
     void theTerminalTabShowsTheTerminalPage();
     void theExtraPageLeftGoesAfterTheTabsFirstFrame();
     void theAccountPagesAreMadeInTheirPlace();
@@ -530,6 +533,75 @@ void DezShellTest::everyFeatureCardKeepsItsButtonInAShortWindow()
     for (DesktopTaskCard *card : cards) {
         const QRect button(card->button()->mapTo(card->parentWidget(), QPoint(0, 0)), card->button()->size());
         QVERIFY2(card->parentWidget()->rect().contains(button), qPrintable(card->title()));
+    }
+}
+
+// Where content stands inside the area that scrolls it: its distance from the area's left,
+// top and right (the scroll bar's side).
+QMargins roomAround(const QWidget *inside, QRect content)
+{
+    const QScrollArea *scroll = nullptr;
+    for (const QWidget *w = inside; w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<const QScrollArea *>(w);
+    if (!scroll)
+        return {};
+    const QRect shown(inside->mapTo(scroll->viewport(), content.topLeft()), content.size());
+    return QMargins(shown.left(), shown.top(), scroll->viewport()->width() - shown.right() - 1, 0);
+}
+
+// "All features" leaves the room every desktop page of the workspace leaves: its heading and its
+// cards stand as far from the sidebar, the header and the scroll bar as the dashboard's content.
+void DezShellTest::allFeaturesKeepsTheWorkspacesMargins()
+{
+    StoreFixture fixture;
+    std::unique_ptr<OriginalDezShell> shell = bareShell(fixture, QStringLiteral("/app/overview"));
+    shell->resize(1440, 860);
+    shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+    auto *dashboard = qobject_cast<NativePage *>(shell->heldPage(0)->view());
+    QVERIFY(dashboard);
+    QWidget *body = dashboard->findChild<QWidget *>(QStringLiteral("native-page-body"));
+    QVERIFY(body && body->layout());
+    QCoreApplication::processEvents();
+    const QMargins workspace = roomAround(body, body->layout()->contentsRect());
+    QVERIFY(workspace.left() > 0 && workspace.top() > 0 && workspace.right() > 0);
+
+    shell->frame()->sidebar()->entry(QStringLiteral("All features"))->click();
+    QCoreApplication::processEvents();
+    auto *directory = shell->findChild<DesktopFeatureDirectory *>();
+    QVERIFY(directory && directory->isVisible());
+    auto *intro = directory->findChild<DesktopPageIntro *>();
+    QVERIFY(intro);
+    QCOMPARE(roomAround(intro, intro->rect()), workspace);
+    for (DesktopTaskCard *card : directory->cards()) {
+        const QMargins room = roomAround(card, card->rect());
+        QVERIFY2(room.left() >= workspace.left() && room.right() >= workspace.right(),
+                 qPrintable(QStringLiteral("%1: %2 from the left, %3 from the right").arg(card->title()).arg(room.left()).arg(room.right())));
+    }
+}
+
+// The Affiliates page stands on the workspace's ground, the one the frame paints behind every
+// page: beside its centred column the member sees the theme's colour, not a bare grey.
+void DezShellTest::affiliatesStandsOnTheWorkspacesGround()
+{
+    StoreFixture fixture;
+    std::unique_ptr<OriginalDezShell> shell = bareShell(fixture, QStringLiteral("/app/affiliates"));
+    shell->resize(1440, 860);
+    shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+    QCOMPARE(shell->extraPath().value_or(QString()), QStringLiteral("/app/affiliates"));
+    QWidget *page = shell->findChild<QWidget *>(QStringLiteral("affiliates-page"));
+    QVERIFY(page && page->isVisible());
+    QCoreApplication::processEvents();
+    DesktopShellFrame *frame = shell->frame();
+    const QImage shown = shell->grab().toImage();
+    QImage ground(frame->size(), QImage::Format_ARGB32_Premultiplied);
+    frame->render(&ground, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    for (const QPoint &spot : {QPoint(8, page->height() / 2), QPoint(page->width() - 24, page->height() - 8)}) {
+        const QColor seen = shown.pixelColor(page->mapTo(shell.get(), spot));
+        const QColor behind = ground.pixelColor(page->mapTo(frame, spot));
+        QVERIFY2(seen == behind, qPrintable(QStringLiteral("at %1, %2 the page shows %3 where the workspace's ground is %4")
+                                                .arg(spot.x()).arg(spot.y()).arg(seen.name(), behind.name())));
     }
 }
 

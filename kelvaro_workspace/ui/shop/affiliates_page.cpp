@@ -100,6 +100,9 @@ QScrollArea *pageScroll(QWidget *content, int width)
 {
     QScrollArea *scroll = centredScrollArea(content, width);
     scroll->setObjectName(QStringLiteral("affiliates-scroll"));
+    // See-through, as the workspace's other pages: the page stands on the ground behind it.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
     return scroll;
 }
 

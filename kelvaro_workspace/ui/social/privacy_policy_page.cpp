@@ -3,7 +3,9 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
-#include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
@@ -13,9 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -74,22 +76,10 @@ void openWorkspacePage(QWidget *context, std::function<QWidget *()> builder)
 
 QWidget *personalDataTopBar(const QString &title, QWidget *page)
 {
-    auto *bar = new QWidget(page);
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 16, 0);
-    auto *back = new QToolButton(bar);
-    back->setIcon(glyphIcon(0xE5CB, 24, QColor::fromRgba(0xFF131722), IconFont::material));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setToolTip(QStringLiteral("Back"));
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
+    return new PageAppBar(title, [page] {
         if (DezPageStack *stack = DezPageStack::of(page))
             stack->pop();
-    });
-    barRow->addWidget(back);
-    barRow->addWidget(new DezText(title, TextRole::titleLarge, bar), 1);
-    return bar;
+    }, page);
 }
 
 PrivacyPolicyPage::PrivacyPolicyPage(QWidget *parent)
@@ -102,20 +92,24 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget *parent)
 
     page->addWidget(personalDataTopBar(QStringLiteral("Privacy policy"), this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget;
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(24, 16, 24, 32);
     m_body->setSpacing(12);
     m_placeholder = new ReadViewSkeleton(false, content);
     m_body->addWidget(m_placeholder);
     m_body->addStretch();
-    scroll->setWidget(content);
-    page->addWidget(scroll, 1);
+    // See-through: the page's own ground shows behind the text.
+    page->addWidget(transparentScrollArea(content, this), 1);
 
     startDetached(load()); // the outcome shows on the page
+}
+
+void PrivacyPolicyPage::paintEvent(QPaintEvent *)
+{
+    // The theme's ground: the workspace's page colour, or the program's backdrop where the
+    // theme leaves it clear.
+    QPainter(this).fillRect(rect(), dezThemeOf(this).pageBackground);
 }
 
 QCoro::Task<> PrivacyPolicyPage::load()

@@ -9,7 +9,7 @@ class QVBoxLayout;
 
 namespace dez {
 
-// The top bar of the personal-data pages: a back button that pops the page and the title.
+// The top bar of the personal-data pages: the workspace's page header, whose back pops the page.
 QWidget *personalDataTopBar(const QString &title, QWidget *page);
 // Pushes a page as a workspace page on the context's page stack; nothing waits for its result.
 void openWorkspacePage(QWidget *context, std::function<QWidget *()> builder);
@@ -24,6 +24,9 @@ public:
     explicit PrivacyPolicyPage(QWidget *parent = nullptr);
 
     bool loaded() const { return m_loaded; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QCoro::Task<> load();

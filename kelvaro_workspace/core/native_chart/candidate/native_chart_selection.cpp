@@ -12,11 +12,11 @@
 namespace dez {
 
 QRectF nativeSelectionToolbarRect(const std::optional<QPointF> &offset, double plotLeft, double plotWidth,
-                                  double paneHeight, double timeHeight)
+                                  double paneHeight, double timeHeight, double defaultTop)
 {
     const double width = std::min(std::max(plotWidth - 68, 48.0), 620.0);
     const double x = offset ? offset->x() : plotLeft + 60;
-    const double y = offset ? offset->y() : 12;
+    const double y = offset ? offset->y() : defaultTop;
     const double left = plotLeft + std::clamp(x - plotLeft, 48.0, std::max(plotWidth - width - 8, 48.0));
     const double top = std::clamp(y, 8.0, std::max(paneHeight - timeHeight - 48, 8.0));
     return QRectF(left, top, width, 44);

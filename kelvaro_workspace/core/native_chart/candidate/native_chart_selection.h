@@ -12,9 +12,10 @@ namespace dez {
 
 // Where the floating toolbar of the selected drawing lies in the price pane: at its default
 // place, or where the member dragged it, kept inside the plot. plotLeft and plotWidth are the
-// plot's, paneHeight and timeHeight the pane's and its time strip's.
+// plot's, paneHeight and timeHeight the pane's and its time strip's; defaultTop is the top of the
+// default place, under what the chart shows at the plot's top.
 QRectF nativeSelectionToolbarRect(const std::optional<QPointF> &offset, double plotLeft, double plotWidth,
-                                  double paneHeight, double timeHeight);
+                                  double paneHeight, double timeHeight, double defaultTop);
 
 // The text sizes the selection toolbar offers: the fixed steps and the drawing's own, ascending.
 QList<double> nativeDrawingTextSizeChoices(double current);

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(double, plotWidth);
         QFETCH(double, height);
         QFETCH(QRectF, place);
-        QCOMPARE(nativeSelectionToolbarRect(offset, plotLeft, plotWidth, height, 36), place);
+        QCOMPARE(nativeSelectionToolbarRect(offset, plotLeft, plotWidth, height, 36, 12), place);
     }
 
     void textSizesIncludeTheDrawingsOwn()
