@@ -1014,8 +1014,11 @@ void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
         const auto &catalog = x.home->accounts()->catalog();
         return x.home->accounts()->listCurrent() && catalog->account(gone) != nullptr;
     };
+    // A refresh asked while one is still reading the account is not started, and the one reading
+    // took its list before the change: each change waits for the home to be done.
+    const auto settled = [&x] { return !x.home->accounts()->loading(); };
     // The home may still be reading the list again after it opened.
-    QTRY_VERIFY_WITH_TIMEOUT(listed(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(listed() && settled(), kWait);
 
     QList<QJsonObject> &accounts = x.door->accounts.accounts;
     const qsizetype at = std::find_if(accounts.cbegin(), accounts.cend(),
@@ -1023,10 +1026,10 @@ void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
         - accounts.cbegin();
     const QJsonObject away = accounts.takeAt(at);
     x.home->startRefresh();
-    QTRY_VERIFY_WITH_TIMEOUT(x.home->accounts()->listCurrent() && !listed(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(x.home->accounts()->listCurrent() && !listed() && settled(), kWait);
     accounts.insert(at, away);
     x.home->startRefresh();
-    QTRY_VERIFY_WITH_TIMEOUT(listed(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(listed() && settled(), kWait);
 
     // Asked after every step the home started on the journal, so it sees what they left.
     QVERIFY(runTask(x.activation.pending(member, gone)));
