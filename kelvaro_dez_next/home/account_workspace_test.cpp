@@ -225,6 +225,7 @@ private Q_SLOTS:
     void theReplacementReviewLeadsToTheBotSettings();
     void theHeadersBotSwitchIsDrawnSlim_data();
     void theHeadersBotSwitchIsDrawnSlim();
+    void theHeadersPauseOpensTheBotsPage();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -1090,46 +1091,84 @@ void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim_data()
     QTest::newRow("another Bot's power pill") << QStringLiteral("tavio-quick-scalp");
 }
 
+namespace {
+// The selected account's suite runs the product, which the header shows with its switch.
+struct HeaderSuite {
+    HeaderSuite(Home &x, const QString &product)
+        : documents(x.server)
+        , tressane(x.server, x.door->accounts, documents)
+        , bots(x.server, x.door->accounts)
+    {
+        documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+        addTressaneDemoAccounts(tressane, x.door->accounts);
+        const QString licence = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01");
+        if (product != u"tressane") {
+            bots.addLicense(QStringLiteral("acc-ready"), product, licence, 2, BotRoutes::quickScalpSettings());
+            bots.pair(licence);
+        }
+        bots.addSuite(QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-ready")},
+                                  {QStringLiteral("engineId"), QStringLiteral("engine-acc-ready")},
+                                  {QStringLiteral("installed"), true},
+                                  {QStringLiteral("generation"), 1},
+                                  {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
+                                                                          {QStringLiteral("sequence"), 1},
+                                                                          {QStringLiteral("product"), product},
+                                                                          {QStringLiteral("profileId"), licence},
+                                                                          {QStringLiteral("revision"), 2}}},
+                                  {QStringLiteral("selected"), product},
+                                  {QStringLiteral("mode"), QStringLiteral("active")},
+                                  {QStringLiteral("pending"), false},
+                                  {QStringLiteral("ready"), true}});
+    }
+    // The header's switch, once it is shown.
+    static BotPowerSwitch *control(Home &x)
+    {
+        auto *holder = x.hosted()->shell()->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
+        auto *found = holder ? holder->findChild<BotPowerSwitch *>() : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    DocumentRoutes documents;
+    TressaneRoutes tressane;
+    BotRoutes bots;
+};
+} // namespace
+
 // The header's Bot control is drawn slim, to fit the header row.
 void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
 {
     QFETCH(QString, product);
     Home x;
     QVERIFY(x.started);
-    // The selected account's suite runs the Bot, which the header shows with its switch.
-    DocumentRoutes documents(x.server);
-    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
-    TressaneRoutes tressane(x.server, x.door->accounts, documents);
-    addTressaneDemoAccounts(tressane, x.door->accounts);
-    BotRoutes bots(x.server, x.door->accounts);
-    const QString licence = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01");
-    if (product != u"tressane") {
-        bots.addLicense(QStringLiteral("acc-ready"), product, licence, 2, BotRoutes::quickScalpSettings());
-        bots.pair(licence);
-    }
-    bots.addSuite(QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-ready")},
-                              {QStringLiteral("engineId"), QStringLiteral("engine-acc-ready")},
-                              {QStringLiteral("installed"), true},
-                              {QStringLiteral("generation"), 1},
-                              {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
-                                                                      {QStringLiteral("sequence"), 1},
-                                                                      {QStringLiteral("product"), product},
-                                                                      {QStringLiteral("profileId"), licence},
-                                                                      {QStringLiteral("revision"), 2}}},
-                              {QStringLiteral("selected"), product},
-                              {QStringLiteral("mode"), QStringLiteral("active")},
-                              {QStringLiteral("pending"), false},
-                              {QStringLiteral("ready"), true}});
+    HeaderSuite suite(x, product);
     QVERIFY(x.open());
     auto *holder = x.hosted()->shell()->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
     QVERIFY(holder);
-    const auto control = [holder] { return holder->findChild<BotPowerSwitch *>(); };
-    QTRY_VERIFY_WITH_TIMEOUT(control() && control()->isVisible(), kWait);
+    const auto control = [&x] { return HeaderSuite::control(x); };
+    QTRY_VERIFY_WITH_TIMEOUT(control(), kWait);
     QCOMPARE(control()->size(), QSize(128, 30));
     QCOMPARE(control()->knobDiameter(), 22.0);
     QWidget *header = holder->parentWidget();
     QVERIFY(control()->mapTo(header, QPoint(0, 0)).y() >= 0);
     QVERIFY(control()->mapTo(header, QPoint(0, 30)).y() <= header->height());
+}
+
+// A suite pauses and stops its Bot through the reviews of the Bot's page: the header's "Pause"
+// leads there, and sends nothing itself.
+void AccountWorkspaceTest::theHeadersPauseOpensTheBotsPage()
+{
+    Home x;
+    QVERIFY(x.started);
+    HeaderSuite suite(x, QStringLiteral("tavio-quick-scalp"));
+    QVERIFY(x.open());
+    QTRY_VERIFY_WITH_TIMEOUT(HeaderSuite::control(x), kWait);
+    BotPowerSwitch *control = HeaderSuite::control(x);
+    QTRY_COMPARE_WITH_TIMEOUT(control->label(), QStringLiteral("Pause"), kWait);
+    QVERIFY(control->isEnabled());
+    QTest::mouseClick(control, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
+    QCOMPARE(qobject_cast<BotSuitePage *>(x.home->current())->product(), QStringLiteral("tavio-quick-scalp"));
+    QVERIFY(suite.bots.commands.isEmpty());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

@@ -19,6 +19,8 @@ class DezStore;
 // Start (after its review) and Stop for a single hosted Bot, "Select Bot" when the account has
 // none. It follows the current copy of its licence in the store's "bots" view (the store's
 // selected Bot when given none) and polls the licence's command while one is being followed.
+// While the account's suite runs the Bot, a press opens the Bot's page, whose suite card starts
+// and stops it through its own reviews.
 class BotPowerPill : public QWidget {
     Q_OBJECT
 public:
@@ -59,7 +61,7 @@ private:
     bool m_stoppingOnly;
     BotPowerSwitch *m_switch;
     QPointer<TressanePowerPill> m_tressane;
-    QString m_tressaneKey;
+    QString m_tressaneKey;           // the account the Tressane pill belongs to
     bool m_makingTressane = false;   // a Tressane pill is being made
     bool m_changedMeanwhile = false; // the store changed while it was
     QTimer m_pollTimer;
