@@ -31,6 +31,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/bots/bot_suite_card.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -225,7 +226,7 @@ private Q_SLOTS:
     void theReplacementReviewLeadsToTheBotSettings();
     void theHeadersBotSwitchIsDrawnSlim_data();
     void theHeadersBotSwitchIsDrawnSlim();
-    void theHeadersPauseOpensTheBotsPage();
+    void theHeadersPauseOpensTheBotsScreen();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -1153,9 +1154,9 @@ void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
     QVERIFY(control()->mapTo(header, QPoint(0, 30)).y() <= header->height());
 }
 
-// A suite pauses and stops its Bot through the reviews of the Bot's page: the header's "Pause"
-// leads there, and sends nothing itself.
-void AccountWorkspaceTest::theHeadersPauseOpensTheBotsPage()
+// A suite pauses and stops its Bot through the reviews of its card on the Bot's screen: the
+// header's "Pause" leads there, and sends nothing itself.
+void AccountWorkspaceTest::theHeadersPauseOpensTheBotsScreen()
 {
     Home x;
     QVERIFY(x.started);
@@ -1166,8 +1167,14 @@ void AccountWorkspaceTest::theHeadersPauseOpensTheBotsPage()
     QTRY_COMPARE_WITH_TIMEOUT(control->label(), QStringLiteral("Pause"), kWait);
     QVERIFY(control->isEnabled());
     QTest::mouseClick(control, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
-    QCOMPARE(qobject_cast<BotSuitePage *>(x.home->current())->product(), QStringLiteral("tavio-quick-scalp"));
+    OriginalDezShell *shell = x.hosted()->shell();
+    QTRY_COMPARE_WITH_TIMEOUT(shell->tab(), 4, kWait);
+    QCOMPARE(x.hosted()->store()->shownBot(), QStringLiteral("tavio-quick-scalp"));
+    const auto card = [shell] {
+        auto *found = shell->findChild<BotSuiteCard *>();
+        return found && found->isVisible() ? found : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(card(), kWait);
     QVERIFY(suite.bots.commands.isEmpty());
 }
 

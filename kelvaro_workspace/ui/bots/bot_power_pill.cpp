@@ -308,7 +308,7 @@ void BotPowerPill::changed()
         : mode == u"protect"                   ? QStringLiteral("New trades paused")
         : mode == u"stopping"                  ? QStringLiteral("Stopping")
                                                : mode;
-    // A suite is started and stopped through its own reviews, on the Bot's page: a press leads there.
+    // A suite is started and stopped through its own reviews, on the Bot's screen: a press leads there.
     const QString tip = suiteRuns ? title + QStringLiteral(" · ") + modeWord
         : !paired                 ? QStringLiteral("Install the saved settings with trading paused.")
         : on                    ? title + QStringLiteral(" is running. Press to stop new entries.")
@@ -317,9 +317,10 @@ void BotPowerPill::changed()
     if (canPress) {
         press = pressIt;
     } else if (suiteRuns && m_store && !m_store->preview()) {
+        // The Bot's own screen, not the owner's way to choose a Bot: its suite card is there.
         press = [self, botId = text(shown.value(u"botId"))] {
             if (self)
-                self->openDisplayedBot(botId);
+                self->openBotScreen(botId);
         };
     }
     m_switch->setState(on, busy, on ? QStringLiteral("Pause") : QStringLiteral("Start"), tip, std::move(press));
@@ -385,6 +386,11 @@ void BotPowerPill::openDisplayedBot(const QString &botId)
         m_onOpen();
         return;
     }
+    openBotScreen(botId);
+}
+
+void BotPowerPill::openBotScreen(const QString &botId)
+{
     if (!m_store || botId.isEmpty())
         return;
     QPointer<QWidget> context(this);
