@@ -34,6 +34,7 @@
 #include "kelvaro_workspace/ui/bots/bot_suite_card.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
@@ -57,6 +58,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -1121,10 +1123,12 @@ struct HeaderSuite {
                                   {QStringLiteral("pending"), false},
                                   {QStringLiteral("ready"), true}});
     }
-    // The header's switch, once it is shown.
-    static BotPowerSwitch *control(Home &x)
+    // The header's switch, once it is shown; the header lies in the shell, or in `pinned` when it
+    // was laid over the window's caption.
+    static BotPowerSwitch *control(Home &x, QWidget *pinned = nullptr)
     {
-        auto *holder = x.hosted()->shell()->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
+        QWidget *root = pinned ? pinned : x.hosted()->shell();
+        auto *holder = root->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
         auto *found = holder ? holder->findChild<BotPowerSwitch *>() : nullptr;
         return found && found->isVisible() ? found : nullptr;
     }
@@ -1158,12 +1162,24 @@ void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
 // header's "Pause" leads there, and sends nothing itself.
 void AccountWorkspaceTest::theHeadersPauseOpensTheBotsScreen()
 {
+    // As in the program, whose window draws its own caption: the header lies over it, outside the
+    // shell.
+    QWidget caption;
+    DesktopWindowChrome chrome;
+    chrome.custom = [] { return true; };
+    chrome.pinOverCaption = [&caption](QWidget *, QWidget *bar) {
+        bar->setParent(&caption);
+        return true;
+    };
+    setDesktopWindowChrome(chrome);
+    const auto restore = qScopeGuard([] { setDesktopWindowChrome({}); });
+    caption.show();
     Home x;
     QVERIFY(x.started);
     HeaderSuite suite(x, QStringLiteral("tavio-quick-scalp"));
     QVERIFY(x.open());
-    QTRY_VERIFY_WITH_TIMEOUT(HeaderSuite::control(x), kWait);
-    BotPowerSwitch *control = HeaderSuite::control(x);
+    QTRY_VERIFY_WITH_TIMEOUT(HeaderSuite::control(x, &caption), kWait);
+    BotPowerSwitch *control = HeaderSuite::control(x, &caption);
     QTRY_COMPARE_WITH_TIMEOUT(control->label(), QStringLiteral("Pause"), kWait);
     QVERIFY(control->isEnabled());
     QTest::mouseClick(control, Qt::LeftButton);
