@@ -460,7 +460,6 @@ QWidget *AffiliatesPage::earningsSection()
         auto *status = new DezText(earningStatus(earning, *m_answer), TextRole::labelLarge);
         status->setObjectName(QStringLiteral("affiliates-earning-status"));
         line->addWidget(status);
-        row->setMinimumWidth(420);
         rows.append(row);
     }
     return section(QStringLiteral("Earnings activity"), rows, QStringLiteral("affiliates-earnings"));

@@ -277,6 +277,12 @@ private Q_SLOTS:
         QCOMPARE(a.text(u"affiliates-earning-amount"_s), u"$0.00"_s);
         QCOMPARE(a.text(u"affiliates-earning-dates"_s), u"Nov 15, 2023 \u00B7 Payout Nov 15, 2023"_s);
         QCOMPARE(a.text(u"affiliates-earning-status"_s), u"Paid"_s);
+        // The status stands at the row's end, inside the card, also on a narrow page.
+        a.page->resize(340, 1400);
+        auto *card = a.find(u"affiliates-earnings"_s);
+        auto *status = a.find<DezText>(u"affiliates-earning-status"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(card->width() <= 340 - 40, kWait);
+        QVERIFY(status->mapTo(card, QPoint(status->width(), 0)).x() <= card->width());
     }
 
     void onlyHttpsBrokerLinksWithAHost()
