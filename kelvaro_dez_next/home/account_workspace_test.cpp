@@ -31,8 +31,10 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/bots/bot_suite_card.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
@@ -56,6 +58,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -225,6 +228,7 @@ private Q_SLOTS:
     void theReplacementReviewLeadsToTheBotSettings();
     void theHeadersBotSwitchIsDrawnSlim_data();
     void theHeadersBotSwitchIsDrawnSlim();
+    void theHeadersPauseOpensTheBotsScreen();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -1093,46 +1097,104 @@ void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim_data()
     QTest::newRow("another Bot's power pill") << QStringLiteral("tavio-quick-scalp");
 }
 
+namespace {
+// The selected account's suite runs the product, which the header shows with its switch.
+struct HeaderSuite {
+    HeaderSuite(Home &x, const QString &product)
+        : documents(x.server)
+        , tressane(x.server, x.door->accounts, documents)
+        , bots(x.server, x.door->accounts)
+    {
+        documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+        addTressaneDemoAccounts(tressane, x.door->accounts);
+        const QString licence = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01");
+        if (product != u"tressane") {
+            bots.addLicense(QStringLiteral("acc-ready"), product, licence, 2, BotRoutes::quickScalpSettings());
+            bots.pair(licence);
+        }
+        bots.addSuite(QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-ready")},
+                                  {QStringLiteral("engineId"), QStringLiteral("engine-acc-ready")},
+                                  {QStringLiteral("installed"), true},
+                                  {QStringLiteral("generation"), 1},
+                                  {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
+                                                                          {QStringLiteral("sequence"), 1},
+                                                                          {QStringLiteral("product"), product},
+                                                                          {QStringLiteral("profileId"), licence},
+                                                                          {QStringLiteral("revision"), 2}}},
+                                  {QStringLiteral("selected"), product},
+                                  {QStringLiteral("mode"), QStringLiteral("active")},
+                                  {QStringLiteral("pending"), false},
+                                  {QStringLiteral("ready"), true}});
+    }
+    // The header's switch, once it is shown; the header lies in the shell, or in `pinned` when it
+    // was laid over the window's caption.
+    static BotPowerSwitch *control(Home &x, QWidget *pinned = nullptr)
+    {
+        QWidget *root = pinned ? pinned : x.hosted()->shell();
+        auto *holder = root->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
+        auto *found = holder ? holder->findChild<BotPowerSwitch *>() : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    DocumentRoutes documents;
+    TressaneRoutes tressane;
+    BotRoutes bots;
+};
+} // namespace
+
 // The header's Bot control is drawn slim, to fit the header row.
 void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
 {
     QFETCH(QString, product);
     Home x;
     QVERIFY(x.started);
-    // The selected account's suite runs the Bot, which the header shows with its switch.
-    DocumentRoutes documents(x.server);
-    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
-    TressaneRoutes tressane(x.server, x.door->accounts, documents);
-    addTressaneDemoAccounts(tressane, x.door->accounts);
-    BotRoutes bots(x.server, x.door->accounts);
-    const QString licence = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01");
-    if (product != u"tressane") {
-        bots.addLicense(QStringLiteral("acc-ready"), product, licence, 2, BotRoutes::quickScalpSettings());
-        bots.pair(licence);
-    }
-    bots.addSuite(QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-ready")},
-                              {QStringLiteral("engineId"), QStringLiteral("engine-acc-ready")},
-                              {QStringLiteral("installed"), true},
-                              {QStringLiteral("generation"), 1},
-                              {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
-                                                                      {QStringLiteral("sequence"), 1},
-                                                                      {QStringLiteral("product"), product},
-                                                                      {QStringLiteral("profileId"), licence},
-                                                                      {QStringLiteral("revision"), 2}}},
-                              {QStringLiteral("selected"), product},
-                              {QStringLiteral("mode"), QStringLiteral("active")},
-                              {QStringLiteral("pending"), false},
-                              {QStringLiteral("ready"), true}});
+    HeaderSuite suite(x, product);
     QVERIFY(x.open());
     auto *holder = x.hosted()->shell()->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
     QVERIFY(holder);
-    const auto control = [holder] { return holder->findChild<BotPowerSwitch *>(); };
-    QTRY_VERIFY_WITH_TIMEOUT(control() && control()->isVisible(), kWait);
+    const auto control = [&x] { return HeaderSuite::control(x); };
+    QTRY_VERIFY_WITH_TIMEOUT(control(), kWait);
     QCOMPARE(control()->size(), QSize(128, 30));
     QCOMPARE(control()->knobDiameter(), 22.0);
     QWidget *header = holder->parentWidget();
     QVERIFY(control()->mapTo(header, QPoint(0, 0)).y() >= 0);
     QVERIFY(control()->mapTo(header, QPoint(0, 30)).y() <= header->height());
+}
+
+// A suite pauses and stops its Bot through the reviews of its card on the Bot's screen: the
+// header's "Pause" leads there, and sends nothing itself.
+void AccountWorkspaceTest::theHeadersPauseOpensTheBotsScreen()
+{
+    // As in the program, whose window draws its own caption: the header lies over it, outside the
+    // shell.
+    QWidget caption;
+    DesktopWindowChrome chrome;
+    chrome.custom = [] { return true; };
+    chrome.pinOverCaption = [&caption](QWidget *, QWidget *bar) {
+        bar->setParent(&caption);
+        return true;
+    };
+    setDesktopWindowChrome(chrome);
+    const auto restore = qScopeGuard([] { setDesktopWindowChrome({}); });
+    caption.show();
+    Home x;
+    QVERIFY(x.started);
+    HeaderSuite suite(x, QStringLiteral("tavio-quick-scalp"));
+    QVERIFY(x.open());
+    QTRY_VERIFY_WITH_TIMEOUT(HeaderSuite::control(x, &caption), kWait);
+    BotPowerSwitch *control = HeaderSuite::control(x, &caption);
+    QTRY_COMPARE_WITH_TIMEOUT(control->label(), QStringLiteral("Pause"), kWait);
+    QVERIFY(control->isEnabled());
+    QTest::mouseClick(control, Qt::LeftButton);
+    OriginalDezShell *shell = x.hosted()->shell();
+    QTRY_COMPARE_WITH_TIMEOUT(shell->tab(), 4, kWait);
+    QCOMPARE(x.hosted()->store()->shownBot(), QStringLiteral("tavio-quick-scalp"));
+    const auto card = [shell] {
+        auto *found = shell->findChild<BotSuiteCard *>();
+        return found && found->isVisible() ? found : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(card(), kWait);
+    QVERIFY(suite.bots.commands.isEmpty());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/workspace_sign_in.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "kelvaro_workspace/ui/shell/welcome_scene.h"
 
@@ -520,11 +521,21 @@ QCoro::Task<> openTicketSignIn(QPointer<QWidget> context, QPointer<DezStore> sto
     co_await std::move(showing);
 }
 
+// The shell does not wait for the page either.
+QCoro::Task<> openShellSignIn(QPointer<QWidget> context, QPointer<DezStore> store)
+{
+    if (!context || !store)
+        co_return;
+    auto showing = showDezSignIn(context, store);
+    co_await std::move(showing);
+}
+
 } // namespace
 
 void installTicketSignIn()
 {
     setTicketSignIn([](QWidget *context, DezStore *store) { startDetached(openTicketSignIn(context, store)); });
+    setWorkspaceSignIn([](QWidget *context, DezStore *store) { startDetached(openShellSignIn(context, store)); });
 }
 
 } // namespace dez

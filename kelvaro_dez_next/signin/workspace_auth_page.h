@@ -111,7 +111,8 @@ private:
 QCoro::Task<std::optional<bool>> showDezSignIn(QWidget *context, DezStore *store,
                                                workspace::AuthPageOptions options = {});
 
-// Makes the trade ticket's "Sign in" open the workspace sign-in page over the ticket's page stack.
+// Makes the trade ticket's "Sign in" open the workspace sign-in page over the ticket's page stack,
+// and the "Sign in" of a shell given no sign-in of its own over the shell's.
 void installTicketSignIn();
 
 } // namespace dez

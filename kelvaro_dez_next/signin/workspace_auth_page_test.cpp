@@ -3,7 +3,9 @@
 #include "kelvaro_dez_next/webview/scripted_challenge_view.h"
 #include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "platform/dez_origin.h"
 #include "testing/routes/auth_routes.h"
 #include "testing/routes/store_routes.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -243,6 +246,33 @@ private Q_SLOTS:
         QCOMPARE(page.error(), QStringLiteral("Connect to the internet to prepare secure sign-in."));
         QVERIFY(spinUntil([&] { return page.settings().has_value(); }));
         QCOMPARE(sent(QStringLiteral("/api/auth/sign-in/email")), 0);
+    }
+
+    // On a phone, the preview banner's "Sign in" of a shell given no sign-in of its own opens this
+    // page over the shell, as the program installs it.
+    void thePhonePreviewBannerOpensThisPage()
+    {
+        setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        installTicketSignIn();
+        f->store->startPreview();
+        DezPageStack routes;
+        DezShellConfig config;
+        config.store = f->store.get();
+        config.path = QStringLiteral("/app/overview");
+        config.tabPages = [](QWidget *, int, bool) -> QWidget * { return new QWidget; };
+        config.extraPages = [](QWidget *, const QString &, const QString &) -> QWidget * { return new QWidget; };
+        auto *shell = new OriginalDezShell(config);
+        routes.setRoot(shell);
+        routes.resize(390, 844);
+        routes.show();
+        QVERIFY(shell->phoneLayout());
+        auto *signIn = shell->phoneBody()->findChild<QAbstractButton *>(QStringLiteral("preview-sign-in"));
+        QVERIFY(signIn);
+        signIn->click();
+        QTRY_VERIFY(routes.depth() == 2 && routes.topPage()
+                    && (routes.topPage()->objectName() == u"workspace-auth-page"
+                        || routes.topPage()->findChild<QWidget *>(QStringLiteral("workspace-auth-page"))));
     }
 };
 

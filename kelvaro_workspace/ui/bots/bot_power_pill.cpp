@@ -308,13 +308,22 @@ void BotPowerPill::changed()
         : mode == u"protect"                   ? QStringLiteral("New trades paused")
         : mode == u"stopping"                  ? QStringLiteral("Stopping")
                                                : mode;
-    // A suite is started and stopped through its own reviews; the pill only shows its state.
+    // A suite is started and stopped through its own reviews, on the Bot's screen: a press leads there.
     const QString tip = suiteRuns ? title + QStringLiteral(" · ") + modeWord
         : !paired                 ? QStringLiteral("Install the saved settings with trading paused.")
         : on                    ? title + QStringLiteral(" is running. Press to stop new entries.")
                                 : title + QStringLiteral(" is paused. Press to review and start it.");
-    m_switch->setState(on, busy, on ? QStringLiteral("Pause") : QStringLiteral("Start"), tip,
-                       canPress ? std::function<void()>(pressIt) : std::function<void()>());
+    std::function<void()> press;
+    if (canPress) {
+        press = pressIt;
+    } else if (suiteRuns && m_store && !m_store->preview()) {
+        // The Bot's own screen, not the owner's way to choose a Bot: its suite card is there.
+        press = [self, botId = text(shown.value(u"botId"))] {
+            if (self)
+                self->openBotScreen(botId);
+        };
+    }
+    m_switch->setState(on, busy, on ? QStringLiteral("Pause") : QStringLiteral("Start"), tip, std::move(press));
 }
 
 TressanePowerPill *BotPowerPill::tressanePill() const
@@ -341,25 +350,27 @@ bool BotPowerPill::showTressane(const QJsonObject &shown, const QJsonObject &sho
     }
     const QString displayed = shown.isEmpty() ? (m_store ? m_store->shownBot() : QString()) : text(shown.value(u"botId"));
     const bool selected = chosenAlone || displayed == u"tressane";
-    // One pill per account and selection: another account starts afresh.
-    const QString key = account + u'|' + (selected ? u'1' : u'0') + u'|' + (suiteRunsIt ? u'1' : u'0');
-    if (!m_tressane || m_tressaneKey != key) {
+    QPointer self(this);
+    std::function<void()> open;
+    if (suiteRunsIt)
+        open = [self, displayed] {
+            if (self)
+                self->openDisplayedBot(displayed);
+        };
+    // One pill per account: another account starts afresh, while another Bot on display keeps the
+    // pill, and with it a pause it waits for.
+    if (m_tressane && m_tressaneKey == account) {
+        m_tressane->setSelected(selected, std::move(open));
+    } else {
         if (m_tressane) {
             m_tressane->hide();
             m_tressane->deleteLater();
         }
-        QPointer self(this);
-        std::function<void()> open;
-        if (suiteRunsIt)
-            open = [self, displayed] {
-                if (self)
-                    self->openDisplayedBot(displayed);
-            };
         m_makingTressane = true;
         auto *made = new TressanePowerPill(m_store, selected, std::move(open), this);
         m_makingTressane = false;
         m_tressane = made;
-        m_tressaneKey = key;
+        m_tressaneKey = account;
         layout()->addWidget(m_tressane);
     }
     m_switch->hide();
@@ -375,6 +386,11 @@ void BotPowerPill::openDisplayedBot(const QString &botId)
         m_onOpen();
         return;
     }
+    openBotScreen(botId);
+}
+
+void BotPowerPill::openBotScreen(const QString &botId)
+{
     if (!m_store || botId.isEmpty())
         return;
     QPointer<QWidget> context(this);

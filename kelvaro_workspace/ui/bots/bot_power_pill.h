@@ -19,6 +19,8 @@ class DezStore;
 // Start (after its review) and Stop for a single hosted Bot, "Select Bot" when the account has
 // none. It follows the current copy of its licence in the store's "bots" view (the store's
 // selected Bot when given none) and polls the licence's command while one is being followed.
+// While the account's suite runs the Bot, a press opens the Bot's screen, whose suite card starts
+// and stops it through its own reviews.
 class BotPowerPill : public QWidget {
     Q_OBJECT
 public:
@@ -52,14 +54,17 @@ private:
     QJsonObject bots() const;
     // Shows the Tressane pill for the account, or drops it; true while it is shown.
     bool showTressane(const QJsonObject &shown, const QJsonObject &shownSuite);
+    // The owner's open action when given, else the Bot's screen.
     void openDisplayedBot(const QString &botId);
+    // The Bot's screen in the workspace ("/app/bots?bot=" + id).
+    void openBotScreen(const QString &botId);
 
     QPointer<DezStore> m_store;
     QJsonObject m_license;
     bool m_stoppingOnly;
     BotPowerSwitch *m_switch;
     QPointer<TressanePowerPill> m_tressane;
-    QString m_tressaneKey;
+    QString m_tressaneKey;           // the account the Tressane pill belongs to
     bool m_makingTressane = false;   // a Tressane pill is being made
     bool m_changedMeanwhile = false; // the store changed while it was
     QTimer m_pollTimer;

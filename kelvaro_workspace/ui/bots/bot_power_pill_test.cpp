@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/device_preferences.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void startWaitsForItsReview();
     void withoutALicenceItOffersTheCatalogue();
     void aTressaneAnswerAtHandShowsOnePill();
+    void anotherBotOnDisplayKeepsTheTressanePillAndItsPause();
 };
 
 void BotPowerPillTest::runningBotStopsAtOnceAndIsFollowed()
@@ -178,6 +180,76 @@ void BotPowerPillTest::aTressaneAnswerAtHandShowsOnePill()
         if (shown->isVisibleTo(&window))
             QCOMPARE(shown, pill->tressanePill());
     }
+}
+
+// The pill is the account's: the member looking at another Bot of the same account keeps the
+// pill, and with it a pause that is not confirmed yet, while the pill follows the Bot on display.
+void BotPowerPillTest::anotherBotOnDisplayKeepsTheTressanePillAndItsPause()
+{
+    StoreFixture f;
+    AccountRoutes accounts{f.server, u"m1"_s};
+    DocumentRoutes documents{f.server};
+    TressaneRoutes tressane{f.server, accounts, documents};
+    BotRoutes bots{f.server, accounts};
+    accounts.sessionCookie.clear(); // the store signs its requests in its own way
+    accounts.addAccount(kAccount, u"5001"_s, u"Kel-Live"_s);
+    documents.set(u"preferences"_s, 4, TressaneRoutes::savedStrategy());
+    tressane.addSettings(kAccount);
+    const auto editTressane = [&accounts](const std::function<void(QJsonObject &)> &edit) {
+        QJsonObject a = accounts.tressane.value(kAccount);
+        edit(a);
+        accounts.tressane.insert(kAccount, a);
+    };
+    editTressane([](QJsonObject &a) {
+        a.insert(u"enabled"_s, true);
+        a.insert(u"pending"_s, false);
+        a.insert(u"engineInstalled"_s, true);
+    });
+    // The suite runs Tressane; the account also holds a Rarur Uzore licence.
+    bots.addLicense(kAccount, u"tavio-quick-scalp"_s, kLicense, 2, BotRoutes::quickScalpSettings());
+    bots.addSuite(QJsonObject{{u"accountId"_s, kAccount}, {u"engineId"_s, u"engine-acc-1"_s}, {u"selected"_s, u"tressane"_s},
+                              {u"mode"_s, u"active"_s}, {u"pending"_s, false}});
+    f.signIn(kAccount);
+    runTask(f.store->load(u"bots"_s, u"/api/bots"_s));
+    QWidget window;
+    auto *pill = new BotPowerPill(f.store.get(), {}, false, &window);
+    int opened = 0;
+    pill->setOnOpen([&opened] { ++opened; });
+    window.show();
+    TressanePowerPill *shown = pill->tressanePill();
+    QVERIFY(shown);
+    QTRY_COMPARE(shown->powerSwitch()->label(), u"Stop"_s);
+
+    // A pause whose answer was lost waits for the engine.
+    f.server.routeOnce(u"POST"_s, u"/api/tressane"_s,
+                       DoubleReply::json(QJsonObject{{u"error"_s, u"Service unavailable"_s}}, 503).date(deviceNow()));
+    shown->powerSwitch()->click();
+    QTRY_VERIFY(!shown->busy() && !shown->message().isEmpty());
+    QVERIFY(shown->pendingPauseRevision().has_value());
+
+    f.store->selectBot(u"tavio-quick-scalp"_s);
+    QCOMPARE(pill->tressanePill(), shown);
+    QVERIFY(shown->pendingPauseRevision().has_value());
+    QCOMPARE(shown->powerSwitch()->label(), u"Confirming"_s);
+    QVERIFY(!shown->powerSwitch()->isEnabled());
+
+    // Once the pause shows, the pill leads to the Bot on display.
+    editTressane([](QJsonObject &a) {
+        const qint64 next = a.value(u"revision"_s).toInteger() + 1;
+        a.insert(u"revision"_s, next);
+        a.insert(u"enabled"_s, false);
+        a.insert(u"status"_s, QJsonObject{{u"revision"_s, next}, {u"entriesEnabled"_s, false}});
+    });
+    runTask(shown->load());
+    QVERIFY(!shown->pendingPauseRevision());
+    QCOMPARE(shown->powerSwitch()->label(), u"Select Bot"_s);
+    shown->powerSwitch()->click();
+    QTRY_COMPARE(opened, 1);
+
+    // Tressane on display again: the same pill, selected.
+    f.store->selectBot(u"tressane"_s);
+    QCOMPARE(pill->tressanePill(), shown);
+    QVERIFY(shown->powerSwitch()->label() != u"Select Bot"_s);
 }
 
 DEZ_TEST_MAIN(BotPowerPillTest)

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/tressane/tressane_events.h"
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
+#include "kelvaro_workspace/core/tressane/tressane_workspace_model.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -102,6 +103,15 @@ TressanePowerPill::~TressanePowerPill()
 {
     m_timer.stop();
     m_events->dispose();
+}
+
+void TressanePowerPill::setSelected(bool selected, std::function<void()> onOpen)
+{
+    m_onOpen = std::move(onOpen);
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    refresh();
 }
 
 std::optional<int> TressanePowerPill::pollInterval() const
@@ -227,16 +237,16 @@ QCoro::Task<> TressanePowerPill::pause()
     m_pendingPauseRevision = nextPauseRevision(remembered);
     m_fastPolls = 0;
     refresh();
-    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("pause")},
-                           {QStringLiteral("login"), remembered.value(u"login")},
-                           {QStringLiteral("server"), remembered.value(u"server")},
-                           {QStringLiteral("revision"), remembered.value(u"revision")}};
+    // The server reads the pause body's keys in order.
+    DezRequestOptions sent;
+    sent.body = tressaneActionBody(QStringLiteral("pause"), remembered);
     const auto current = [self, store, account, owner, session] {
         return self && store && store->accountId() == account && store->owner() == owner
             && store->api()->session() == session;
     };
     try {
-        const QJsonObject answer = co_await store->api()->post(QStringLiteral("/api/tressane"), body);
+        auto sending = store->api()->request(QStringLiteral("POST"), QStringLiteral("/api/tressane"), std::move(sent));
+        const QJsonObject answer = co_await std::move(sending);
         if (current()) {
             if (answer.value(u"login") != remembered.value(u"login") || answer.value(u"server") != remembered.value(u"server"))
                 throw StateError(QStringLiteral("The Pause result could not be confirmed. Refresh status."));

@@ -34,6 +34,10 @@ public:
     // The last transient message (a failed pause); empty when none.
     const QString &message() const { return m_message; }
     TressaneEvents *events() const { return m_events; }
+    // Whether the Bot on display is the selected one, and how to open it when it is not: both
+    // follow the display while the pill, and a pause it waits for, stay.
+    bool selected() const { return m_selected; }
+    void setSelected(bool selected, std::function<void()> onOpen);
 
     QCoro::Task<> load();
     QCoro::Task<> press();

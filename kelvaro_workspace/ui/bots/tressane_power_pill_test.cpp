@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/bots/tressane_power_pill.h"
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
@@ -107,8 +108,13 @@ private Q_SLOTS:
         x.control()->click();
         QTRY_COMPARE(x.tressane.actions.size(), 1);
         const QJsonObject sent = x.tressane.actions.first();
-        QCOMPARE(sent.keys(), (QStringList{u"action"_s, u"login"_s, u"revision"_s, u"server"_s}));
         QCOMPARE(sent.value(u"action"_s).toString(), u"pause"_s);
+        // The server reads the four keys in their order.
+        QList<LoggedRequest> posts = x.f.server.requests(u"/api/tressane"_s);
+        posts.removeIf([](const LoggedRequest &r) { return r.method != u"POST"; });
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(JsonKeyOrder::read(posts.first().body).keys(QString()),
+                 (QStringList{u"action"_s, u"login"_s, u"server"_s, u"revision"_s}));
         QTRY_VERIFY(!x.pill->busy());
         // The double's engine reports the pause at once, so it is seen applied.
         QTRY_VERIFY(!x.pill->pendingPauseRevision());

@@ -20,12 +20,10 @@ namespace {
 
 constexpr quint32 kRoomViolet = 0xFF7A5AF8;
 constexpr quint32 kOnlineGreen = 0xFF1F9D63;
-constexpr quint32 kCountRed = 0xFFD64545;
 constexpr quint32 kTopicBlue = 0xFF2864ED;
 constexpr char32_t kAnnounceGlyph = 0xEF49; // Material "campaign"
 constexpr char32_t kRoomGlyph = 0xE0BF;     // Material "forum"
 constexpr char32_t kTeamGlyph = 0xEF76;     // Material "verified"
-constexpr int kCountMinimum = 18;
 
 QFont boldFont(double pixelSize)
 {
@@ -164,44 +162,9 @@ void ChatAvatar::paintEvent(QPaintEvent *)
 }
 
 ChatCount::ChatCount(qint64 count, QWidget *parent)
-    : QWidget(parent)
-    , m_count(count)
+    : KitCountBadge(count, parent)
 {
     setObjectName(QStringLiteral("chat-count"));
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void ChatCount::setCount(qint64 count)
-{
-    if (count == m_count)
-        return;
-    m_count = count;
-    updateGeometry();
-    update();
-}
-
-QString ChatCount::text() const
-{
-    return m_count >= 100 ? QStringLiteral("99+") : QString::number(m_count);
-}
-
-QSize ChatCount::sizeHint() const
-{
-    const QFontMetricsF metrics(boldFont(11));
-    return QSize(std::max(kCountMinimum, int(std::ceil(metrics.horizontalAdvance(text()) + 10))), kCountMinimum);
-}
-
-void ChatCount::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(argb(kCountRed));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setPen(Qt::white);
-    painter.setFont(boldFont(11));
-    painter.drawText(box, Qt::AlignCenter, text());
 }
 
 ChatTeamMark::ChatTeamMark(QWidget *parent) : QWidget(parent)

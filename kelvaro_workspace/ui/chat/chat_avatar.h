@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/chat/chat_records.h"
+#include "kelvaro_workspace/ui/kit/kit_count_badge.h"
 
 #include <QColor>
 #include <QImage>
@@ -59,23 +60,11 @@ private:
     ChatCount *m_badge;
 };
 
-// The red unread badge: the count, or "99+" from 100.
-class ChatCount : public QWidget {
+// The red unread badge of chat: the workspace's one count badge.
+class ChatCount : public KitCountBadge {
     Q_OBJECT
 public:
     explicit ChatCount(qint64 count, QWidget *parent = nullptr);
-
-    qint64 count() const { return m_count; }
-    void setCount(qint64 count);
-    QString text() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qint64 m_count;
 };
 
 // The mark after the name of a member of the service's team.

@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/feed/feed_story_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
@@ -148,9 +149,9 @@ QCoro::Task<bool> FeedStoryViewer::askRemoval(QPointer<FeedStoryViewer> self, bo
     dialog->layout()->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto *cancel = kitButton(QStringLiteral("Cancel"), KitButtonLook::text);
     cancel->setObjectName(QStringLiteral("feed-story-remove-cancel"));
-    auto *confirm = new QPushButton(moderator ? QStringLiteral("Remove") : QStringLiteral("Delete"));
+    auto *confirm = kitButton(moderator ? QStringLiteral("Remove") : QStringLiteral("Delete"), KitButtonLook::filled);
     confirm->setObjectName(QStringLiteral("feed-story-remove-confirm"));
     confirm->setDefault(true);
     buttons->addWidget(cancel);

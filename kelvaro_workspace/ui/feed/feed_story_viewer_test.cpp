@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
@@ -121,6 +122,13 @@ void swipe(QWidget *surface, int dy)
     QApplication::sendEvent(surface, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, to, surface->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
     QApplication::sendEvent(surface, &release);
+}
+
+// The confirming answer of a dialog is drawn as the theme's filled button: the accent blue.
+bool drawnFilled(QPushButton *button)
+{
+    const QImage picture = button->grab().toImage();
+    return picture.pixelColor(8, picture.height() / 2) == QColor::fromRgba(tone::accentBlue);
 }
 
 template <typename T>
@@ -315,6 +323,7 @@ private Q_SLOTS:
                                                           take(QStringLiteral("a3"), true), take(QStringLiteral("a4"), true)}))}),
                   true);
         auto viewer = f.open(0);
+        installDezTheme(viewer.get(), dezTheme(false, true)); // as the window it opens in
         QCOMPARE(shownId(*viewer), QStringLiteral("a4")); // all seen: the group opens at its last
         viewer->go(0);
         // Cancelling keeps the story.
@@ -322,6 +331,7 @@ private Q_SLOTS:
         QTRY_VERIFY(openDialog<QDialog>(QStringLiteral("feed-story-remove-dialog")));
         auto *dialog = openDialog<QDialog>(QStringLiteral("feed-story-remove-dialog"));
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("feed-story-remove-confirm"))->text(), QStringLiteral("Remove"));
+        QVERIFY(drawnFilled(dialog->findChild<QPushButton *>(QStringLiteral("feed-story-remove-confirm"))));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("feed-story-remove-cancel")), Qt::LeftButton);
         QTRY_VERIFY(!viewer->over());
         QVERIFY(f.actions(QStringLiteral("story-remove")).isEmpty());
@@ -362,6 +372,7 @@ private Q_SLOTS:
                                                               QJsonObject{{QStringLiteral("name"), 42}},
                                                               QJsonObject{{QStringLiteral("name"), QJsonValue()}}}));
         auto viewer = f.open(0);
+        installDezTheme(viewer.get(), dezTheme(false, true)); // as the window it opens in
         QCOMPARE(shownId(*viewer), QStringLiteral("m1s"));
         // Without a count the watchers read 0, and without likes there is no "Likes".
         auto *watchers = part<FeedStoryRound>(*viewer, QStringLiteral("feed-story-viewers-m1s"));
@@ -406,6 +417,7 @@ private Q_SLOTS:
         auto *confirm = openDialog<QDialog>(QStringLiteral("feed-story-remove-dialog"));
         QCOMPARE(confirm->findChild<DezText *>(QStringLiteral("feed-story-remove-dialog-title"))->text(),
                  QStringLiteral("Delete this story?"));
+        QVERIFY(drawnFilled(confirm->findChild<QPushButton *>(QStringLiteral("feed-story-remove-confirm"))));
         QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("feed-story-remove-confirm")), Qt::LeftButton);
         QTRY_COMPARE(viewer->count(), 1);
         QCOMPARE(shownId(*viewer), QStringLiteral("m1s"));

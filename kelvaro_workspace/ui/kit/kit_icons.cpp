@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -39,6 +41,44 @@ QHash<GlyphKey, QIcon> &renderedGlyphs()
 
 constexpr qsizetype kMostGlyphs = 512;
 
+const char *const kGlyph = "dezGlyph";
+const char *const kGlyphSize = "dezGlyphSize";
+const char *const kGlyphFont = "dezGlyphFont";
+const char *const kPainted = "dezGlyphPainted";
+
+void paintButtonGlyph(QAbstractButton *button)
+{
+    const char32_t glyph = char32_t(button->property(kGlyph).toUInt());
+    const double size = button->property(kGlyphSize).toDouble();
+    const auto font = IconFont(button->property(kGlyphFont).toInt());
+    const QColor colour = button->palette().buttonText().color();
+    const QString painted = QStringLiteral("%1/%2/%3/%4").arg(uint(glyph)).arg(size).arg(int(font)).arg(colour.rgba());
+    if (button->property(kPainted).toString() == painted)
+        return;
+    button->setProperty(kPainted, painted);
+    button->setIcon(glyphIcon(glyph, size, colour, font));
+}
+
+// Repaints the glyph of the button it watches when the button's colours may have changed.
+class GlyphFollower : public QObject {
+public:
+    explicit GlyphFollower(QAbstractButton *button)
+        : QObject(button)
+    {
+        setObjectName(QStringLiteral("dez-glyph-follower"));
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::Show)
+            paintButtonGlyph(static_cast<QAbstractButton *>(watched));
+        return false;
+    }
+};
+
 } // namespace
 
 QIcon glyphIcon(char32_t codePoint, double size, QColor colour, IconFont font)
@@ -59,6 +99,16 @@ QIcon glyphIcon(char32_t codePoint, double size, QColor colour, IconFont font)
     if (icons.size() >= kMostGlyphs)
         icons.clear();
     return icons.insert(key, QIcon(pixmap)).value();
+}
+
+void setKitButtonGlyph(QAbstractButton *button, char32_t codePoint, double size, IconFont font)
+{
+    if (!button->findChild<QObject *>(QStringLiteral("dez-glyph-follower"), Qt::FindDirectChildrenOnly))
+        new GlyphFollower(button);
+    button->setProperty(kGlyph, uint(codePoint));
+    button->setProperty(kGlyphSize, size);
+    button->setProperty(kGlyphFont, int(font));
+    paintButtonGlyph(button);
 }
 
 } // namespace dez

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -421,9 +422,15 @@ void DesktopShellFrame::placeStrip()
     const bool custom = desktopCustomCaption();
     if (custom && !m_pinned && isVisible()) {
         const auto &pin = desktopWindowChrome().pinOverCaption;
-        // The strip leaves the shell's scopes: it takes the theme and the chat controller along.
+        // The strip leaves the shell's scopes: it takes the theme, the chat controller and the
+        // shell's page switch along (the Bot switch opens its Bot's screen through it).
         installDezTheme(m_strip, dezThemeOf(this));
         ChatScope::install(m_strip, ChatScope::read(this));
+        const QPointer<OriginalDezShell> shell(m_shell);
+        WorkspaceNavigation::install(m_strip, [shell](const QString &title, const QString &path) {
+            if (shell)
+                shell->openDesktop(title, path);
+        });
         if (pin && pin(this, m_strip))
             m_pinned = true;
     } else if (!custom && m_pinned) {

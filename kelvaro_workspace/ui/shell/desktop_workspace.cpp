@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_count_badge.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -368,12 +368,10 @@ DesktopWorkspaceHeader::DesktopWorkspaceHeader(MemberActivity *activity, QWidget
         if (m_in.onNotifications)
             m_in.onNotifications();
     });
-    m_badge = new QLabel(m_bell);
+    // The same badge as the chat button's beside it.
+    m_badge = new KitCountBadge(0, m_bell);
     m_badge->setObjectName(QStringLiteral("desktop-notifications-badge"));
-    m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: #C3465B; color: white; border-radius: 7px;"
-                                          " font-size: 9px; font-weight: 600; padding: 0 3px; }"));
     row->addWidget(m_bell);
     if (m_activity)
         connect(m_activity, &MemberActivity::changed, this, &DesktopWorkspaceHeader::showUnread);
@@ -427,10 +425,10 @@ void DesktopWorkspaceHeader::setInputs(DesktopHeaderInputs inputs)
 void DesktopWorkspaceHeader::showUnread()
 {
     const int n = m_activity ? m_activity->unread() : 0;
-    m_badge->setText(n >= 100 ? QStringLiteral("99+") : QString::number(n));
+    m_badge->setCount(n);
     m_badge->setVisible(n > 0);
-    m_badge->adjustSize();
-    m_badge->move(std::max(0, m_bell->width() - m_badge->width() - 2), 2);
+    m_badge->resize(m_badge->sizeHint());
+    m_badge->move(std::max(0, m_bell->width() - m_badge->width()), 0);
     m_bell->setToolTip(n < 1 ? QStringLiteral("Notifications") : QString::number(n) + QStringLiteral(" unread notifications"));
 }
 

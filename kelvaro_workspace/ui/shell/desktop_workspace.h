@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QLineEdit;
 class QTimer;
 class QToolButton;
@@ -24,6 +23,7 @@ class QVBoxLayout;
 namespace dez {
 
 class DezStore;
+class KitCountBadge;
 class MemberActivity;
 
 // A glyph of one of the two icon fonts.
@@ -123,7 +123,7 @@ public:
     DesktopHeaderSearch *search() const { return m_search; }
     DesktopHeaderClock *clock() const { return m_clock; }
     QToolButton *notifications() const { return m_bell; }
-    QLabel *badge() const { return m_badge; }
+    KitCountBadge *badge() const { return m_badge; }
     QToolButton *openTerminal() const { return m_terminal; }
     QWidget *botPanel() const { return m_botHolder; }
 
@@ -146,7 +146,7 @@ private:
     QWidget *m_botHolder = nullptr;
     DesktopHeaderClock *m_clock;
     QToolButton *m_bell;
-    QLabel *m_badge;
+    KitCountBadge *m_badge;
     QToolButton *m_terminal;
 };
 

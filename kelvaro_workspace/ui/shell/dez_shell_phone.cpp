@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_sign_in.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/account_context_bar.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
@@ -308,17 +309,20 @@ void OriginalDezShell::rebuildPhone()
             auto *text = new DezText(QStringLiteral("Preview · Sample data"), TextRole::labelSmall, banner);
             text->setColour(Qt::white);
             row->addWidget(text, 1);
-            if (m_config.onSignIn) {
-                auto *signIn = new QPushButton(QStringLiteral("Sign in"), banner);
-                signIn->setObjectName(QStringLiteral("preview-sign-in"));
-                signIn->setFlat(true);
-                signIn->setStyleSheet(QStringLiteral("color: white; font-size: 11px; padding: 2px 8px;"));
-                connect(signIn, &QPushButton::clicked, this, [self] {
-                    if (self && self->m_config.onSignIn)
-                        self->m_config.onSignIn();
-                });
-                row->addWidget(signIn);
-            }
+            auto *signIn = new QPushButton(QStringLiteral("Sign in"), banner);
+            signIn->setObjectName(QStringLiteral("preview-sign-in"));
+            signIn->setFlat(true);
+            signIn->setStyleSheet(QStringLiteral("color: white; font-size: 11px; padding: 2px 8px;"));
+            connect(signIn, &QPushButton::clicked, this, [self] {
+                if (!self)
+                    return;
+                // Without a sign-in of the shell's own, the workspace's sign-in page opens over it.
+                if (self->m_config.onSignIn)
+                    self->m_config.onSignIn();
+                else
+                    openWorkspaceSignIn(self, self->m_config.store);
+            });
+            row->addWidget(signIn);
             column->addWidget(banner);
         }
         if (m_tab == 0 || m_tab == 4) {

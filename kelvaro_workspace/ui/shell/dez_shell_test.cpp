@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -634,9 +635,22 @@ void DezShellTest::theBellCountsUnreadItemsAndOpensTheInbox()
     QTRY_VERIFY(!activity.loading() && activity.unread() == unread);
     QAbstractButton *bell = shell.notificationButton();
     QVERIFY(bell);
-    QLabel *count = shell.frame()->header()->badge();
+    auto *count = shell.frame()->header()->badge();
     QTRY_COMPARE(count->isVisibleTo(bell) ? count->text() : QString(), badge);
     QCOMPARE(bell->toolTip(), tip);
+    if (unread > 0) {
+        // The same badge as the chat's beside it: its size, its red and its round ends.
+        ChatCount chat(unread);
+        chat.resize(chat.sizeHint());
+        const auto onWhite = [](QWidget *drawn) {
+            QImage picture(drawn->size(), QImage::Format_ARGB32);
+            picture.fill(Qt::white);
+            drawn->render(&picture);
+            return picture;
+        };
+        QCOMPARE(count->size(), chat.size());
+        QCOMPARE(onWhite(count), onWhite(&chat));
+    }
     bell->click();
     QCOMPARE(shell.extraPath(), std::optional<QString>(QStringLiteral("/app/notifications")));
     QCOMPARE(shell.extraTitle(), QStringLiteral("Notifications"));

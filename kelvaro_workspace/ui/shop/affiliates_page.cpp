@@ -3,11 +3,14 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_button.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
@@ -17,6 +20,7 @@
 #include "platform/image_picker.h"
 #include "platform/url_launcher.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -44,6 +48,7 @@ const QString BankDetailsPage::kPictureRefused = QStringLiteral("Choose a PNG or
 namespace {
 
 constexpr int kAffiliateNoticeMs = 4000;
+constexpr char32_t kAffiliateCopyGlyph = 0xE14D; // Material "content_copy"
 
 BankQrChooser &chooserSlot()
 {
@@ -66,13 +71,14 @@ QString affiliateFailure(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QPushButton *affiliateButton(const QString &label, const QString &key, KitButtonLook look)
+QPushButton *affiliateButton(const QString &label, const QString &key, KitButtonLook look, char32_t glyph = 0)
 {
-    auto *button = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")));
+    QPushButton *button = kitButton(QString(label).replace(u'&', QStringLiteral("&&")), look);
     button->setObjectName(key);
-    setKitButtonLook(button, look);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
+    if (glyph)
+        setKitButtonGlyph(button, glyph, 16, IconFont::material);
     return button;
 }
 
@@ -350,8 +356,10 @@ QWidget *AffiliatesPage::section(const QString &title, const QList<QWidget *> &c
     auto *heading = new DezText(title, TextRole::titleLarge);
     heading->setFit(DezText::Fit::wrap);
     column->addWidget(heading);
+    // Buttons keep their own width at the start; the rest spans the card, so that a row of
+    // figures has the whole width to fill before it wraps.
     for (QWidget *child : children)
-        column->addWidget(child, 0, Qt::AlignLeft);
+        column->addWidget(child, 0, qobject_cast<QAbstractButton *>(child) ? Qt::AlignLeft : Qt::Alignment());
     auto *card = new GlassCard(inner);
     card->setObjectName(key);
     return card;
@@ -382,7 +390,7 @@ QWidget *AffiliatesPage::couponSection(const QJsonObject &affiliate)
         const QString coupon = textValue(affiliate.value(u"coupon"), QString());
         if (!coupon.isEmpty()) {
             auto *copyButton = affiliateButton(QStringLiteral("Copy ") + coupon, QStringLiteral("affiliates-copy-coupon"),
-                                               KitButtonLook::outlined);
+                                               KitButtonLook::outlined, kAffiliateCopyGlyph);
             connect(copyButton, &QPushButton::clicked, this, [self, coupon] {
                 if (self)
                     startDetached(self->copy(coupon, QStringLiteral("Coupon")));
@@ -405,24 +413,15 @@ QWidget *AffiliatesPage::couponSection(const QJsonObject &affiliate)
 QWidget *AffiliatesPage::commissionsSection()
 {
     const Figures f = figures(*m_answer);
-    auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(28);
     const QList<std::pair<QString, double>> shown{
         {QStringLiteral("Scheduled"), f.scheduled}, {QStringLiteral("Due"), f.due}, {QStringLiteral("Paid"), f.paid}};
+    QList<QWidget *> figureColumns;
     for (const auto &[label, cents] : shown) {
-        auto *figure = new QWidget;
-        auto *column = new QVBoxLayout(figure);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        column->addWidget(affiliateText(label, QString(), true));
         auto *amount = new DezText(affiliateDollars(cents), TextRole::titleLarge);
         amount->setObjectName(QStringLiteral("affiliates-") + label.toLower());
-        column->addWidget(amount);
-        line->addWidget(figure);
+        figureColumns.append(kitColumn({affiliateText(label, QString(), true), amount}, 2));
     }
-    line->addStretch();
+    QWidget *row = kitWrapRow(figureColumns, 28, 12);
     auto *bank = affiliateButton(QStringLiteral("Bank details and QR"), QStringLiteral("affiliates-bank"), KitButtonLook::outlined);
     const QPointer<AffiliatesPage> self(this);
     connect(bank, &QPushButton::clicked, this, [self] {
@@ -461,7 +460,6 @@ QWidget *AffiliatesPage::earningsSection()
         auto *status = new DezText(earningStatus(earning, *m_answer), TextRole::labelLarge);
         status->setObjectName(QStringLiteral("affiliates-earning-status"));
         line->addWidget(status);
-        row->setMinimumWidth(420);
         rows.append(row);
     }
     return section(QStringLiteral("Earnings activity"), rows, QStringLiteral("affiliates-earnings"));
@@ -513,12 +511,8 @@ void AffiliatesPage::rebuild()
             // An address has no spaces to wrap at: one plain line, selectable.
             shown->setTextFormat(Qt::PlainText);
             shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            auto *buttons = new QWidget;
-            auto *row = new QHBoxLayout(buttons);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
             auto *copyLink = affiliateButton(QStringLiteral("Copy link"), QStringLiteral("affiliates-copy-link"),
-                                             KitButtonLook::outlined);
+                                             KitButtonLook::outlined, kAffiliateCopyGlyph);
             const QString address = url.toString();
             connect(copyLink, &QPushButton::clicked, this, [self, address] {
                 if (self)
@@ -530,9 +524,7 @@ void AffiliatesPage::rebuild()
                 if (self)
                     startDetached(self->openBroker(url));
             });
-            row->addWidget(copyLink);
-            row->addWidget(open);
-            column->addWidget(section(title, {shown, buttons}, QStringLiteral("affiliates-broker")));
+            column->addWidget(section(title, {shown, kitRow({copyLink, open, kitStretch}, 8)}, QStringLiteral("affiliates-broker")));
         }
         if (!affiliate.isEmpty())
             column->addWidget(earningsSection());
@@ -840,18 +832,22 @@ QCoro::Task<> BankDetailsPage::runSave(QPointer<BankDetailsPage> self)
     self->m_error.reset();
     self->m_notice.reset();
     self->rebuild();
-    QJsonObject body;
+    // Written in the form's order.
+    OrderedJson body;
     for (const Field &f : fields())
         body.insert(f.key, self->m_fields.value(f.key)->text().trimmed());
     body.insert(QStringLiteral("qrDataUrl"), *self->m_qr);
     body.insert(QStringLiteral("previousId"), self->m_savedId ? QJsonValue(*self->m_savedId) : QJsonValue(QJsonValue::Null));
+    DezRequestOptions sent;
+    sent.body = std::move(body);
     QPointer<DezApi> api = self->m_api;
     QString failure;
     std::optional<QJsonObject> answer;
     try {
         if (!api)
             throw Failure(QStringLiteral("Please sign in to Kelvaro Dez."));
-        answer = co_await api->post(kPath, body);
+        auto saving = api->request(QStringLiteral("POST"), kPath, std::move(sent));
+        answer = co_await std::move(saving);
     } catch (const std::exception &error) {
         failure = affiliateFailure(error);
     }

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "platform/clipboard_text.h"
@@ -187,6 +188,15 @@ private Q_SLOTS:
         QCOMPARE(a.text(u"affiliates-paid"_s), u"$10.00"_s);
         QCOMPARE(a.text(u"affiliates-payout-line"_s), u"A bank payout is due."_s);
         QCOMPARE(a.text(u"affiliates-no-earnings"_s), u"No earnings yet."_s);
+        // Side by side while there is room, wrapping when narrow, never cut by the card.
+        const auto placed = [&a](const QString &figure) {
+            auto *amount = a.find<DezText>(u"affiliates-"_s + figure);
+            return QRect(amount->mapTo(a.find(u"affiliates-commissions"_s), QPoint(0, 0)), amount->size());
+        };
+        QCOMPARE(placed(u"paid"_s).top(), placed(u"scheduled"_s).top());
+        a.page->resize(300, 1400);
+        QTRY_VERIFY_WITH_TIMEOUT(placed(u"paid"_s).top() > placed(u"scheduled"_s).top(), kWait);
+        QVERIFY(placed(u"paid"_s).right() < a.find(u"affiliates-commissions"_s)->width());
 
         const QJsonObject none{{u"totals"_s, QJsonArray{}}};
         QCOMPARE(AffiliatesPage::payoutLine(none), u"Next payout \u2014"_s);
@@ -267,6 +277,12 @@ private Q_SLOTS:
         QCOMPARE(a.text(u"affiliates-earning-amount"_s), u"$0.00"_s);
         QCOMPARE(a.text(u"affiliates-earning-dates"_s), u"Nov 15, 2023 \u00B7 Payout Nov 15, 2023"_s);
         QCOMPARE(a.text(u"affiliates-earning-status"_s), u"Paid"_s);
+        // The status stands at the row's end, inside the card, also on a narrow page.
+        a.page->resize(340, 1400);
+        auto *card = a.find(u"affiliates-earnings"_s);
+        auto *status = a.find<DezText>(u"affiliates-earning-status"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(card->width() <= 340 - 40, kWait);
+        QVERIFY(status->mapTo(card, QPoint(status->width(), 0)).x() <= card->width());
     }
 
     void onlyHttpsBrokerLinksWithAHost()
@@ -328,6 +344,9 @@ private Q_SLOTS:
         answer.insert(u"brokerLinks"_s, QJsonArray{QJsonObject{{u"url"_s, u"https://exness.example/a/9"_s}, {u"brokerId"_s, u"exness"_s}}});
         AffiliateFixture a(answer);
         a.open();
+        // Both copy buttons carry the copy icon.
+        QVERIFY(!a.find<QPushButton>(u"affiliates-copy-coupon"_s)->icon().isNull());
+        QVERIFY(!a.find<QPushButton>(u"affiliates-copy-link"_s)->icon().isNull());
         a.find<QPushButton>(u"affiliates-copy-coupon"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(a.page->notice(), u"Coupon copied."_s, kWait);
         QCOMPARE(clipboard->written, QStringList{u"SOKDARA10"_s});
@@ -443,6 +462,13 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"previousId"_s), QJsonValue(QJsonValue::Null));
         QCOMPARE(sent.value(u"qrDataUrl"_s), QJsonValue(*bank.qrDataUrl()));
         QCOMPARE(bank.savedId().value_or(QString()), u"payout-1"_s);
+        // The body is written in the form's order.
+        QList<LoggedRequest> posts = a.f.server.requests(kPayout);
+        posts.removeIf([](const LoggedRequest &r) { return r.method != u"POST"; });
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(JsonKeyOrder::read(posts.first().body).keys(QString()),
+                 (QStringList{u"bankName"_s, u"accountName"_s, u"accountNumber"_s, u"currency"_s, u"qrDataUrl"_s,
+                              u"previousId"_s}));
 
         runTask(bank.save());
         QCOMPARE(a.routes->state().saves.last().value(u"previousId"_s), QJsonValue(u"payout-1"_s));
