@@ -188,6 +188,8 @@ DoubleReply TicketRoutes::post(const LoggedRequest &request)
             plan.insert(QStringLiteral("slippage"), input.value(u"slippage"));
             record.insert(QStringLiteral("plan"), plan);
         }
+        if (editPreview)
+            editPreview(record);
         if (action == u"quick") {
             record.insert(QStringLiteral("status"), sendStatus);
             record.insert(QStringLiteral("phase"), QStringLiteral("send"));

@@ -64,6 +64,8 @@ public:
     QHash<QString, Account> accounts;
     // Changes every trading answer just before it is sent.
     std::function<void(QJsonObject &)> editTrading;
+    // Changes every preview record of a side ("preview", "quick") before it is kept and answered.
+    std::function<void(QJsonObject &)> editPreview;
     // The read-only timing probe (GET with mode=timing): the account's login and server, the
     // round trip to the native connector and the server's stages, each {"name", "ms"}.
     int nativeRoundTripMs = 42;

@@ -102,6 +102,16 @@ QString textValue(const QJsonValue &value, const QString &fallback)
     return realText(n);
 }
 
+QString decimalText(const QJsonValue &value, const QString &fallback)
+{
+    if (!value.isDouble() || isJsonInteger(value) || !std::isfinite(value.toDouble()))
+        return textValue(value, fallback);
+    const double cut = QByteArray::number(value.toDouble(), 'g', 15).toDouble();
+    if (std::trunc(cut) == cut && std::abs(cut) < 9e18)
+        return QString::number(qint64(cut));
+    return realText(cut);
+}
+
 QString plainJsonText(const QJsonValue &value)
 {
     if (value.isString())

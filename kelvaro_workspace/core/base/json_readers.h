@@ -22,6 +22,11 @@ QList<QJsonObject> objects(const QJsonValue &value);
 std::optional<double> number(const QJsonValue &value);
 // A non-empty text itself, a finite number as its text, else the fallback.
 QString textValue(const QJsonValue &value, const QString &fallback = QStringLiteral("\u2014"));
+// A number a member reads: as textValue, with a real first cut to 15 significant digits, the most a
+// decimal keeps through a double. A decimal the answer wrote reads as written, while the binary tail
+// of a sum or a tick product (2010.35 + 0.05 is 2010.3999999999999) does not show; a number that the
+// cut leaves whole reads as a whole number does (2).
+QString decimalText(const QJsonValue &value, const QString &fallback = QStringLiteral("\u2014"));
 // The text form of any value: a text unchanged, a number in its shortest form, true or false,
 // lists and maps as compact JSON, anything else "null".
 QString plainJsonText(const QJsonValue &value);

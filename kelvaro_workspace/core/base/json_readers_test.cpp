@@ -55,6 +55,34 @@ private Q_SLOTS:
         QCOMPARE(textValue(value, fallback), expected);
     }
 
+    // Numbers a member reads lose the binary tail of arithmetic, never a digit the answer wrote.
+    void decimalTextCutsTheBinaryTail_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sum of two prices") << QJsonValue(2010.35 + 0.05) << "2010.4";
+        QTest::newRow("gold tick product") << QJsonValue(199535 * 0.01) << "1995.35";
+        QTest::newRow("five-digit tick product") << QJsonValue(109103 * 0.00001) << "1.09103";
+        QTest::newRow("sum of two volumes") << QJsonValue(0.1 + 0.2) << "0.3";
+        QTest::newRow("negative sum") << QJsonValue(-0.1 - 0.2) << "-0.3";
+        QTest::newRow("a product that is whole") << QJsonValue(0.1 * 3 * 10) << "3";
+        QTest::newRow("decoded with its tail") << js("2010.3999999999999") << "2010.4";
+        QTest::newRow("decoded as written") << js("2345.675") << "2345.675";
+        QTest::newRow("fifteen digits") << js("1234567.89012345") << "1234567.89012345";
+        QTest::newRow("integer") << js("2000") << "2000";
+        QTest::newRow("exponent") << js("1.5e21") << "1.5e+21";
+        QTest::newRow("small") << js("0.000001") << "0.000001";
+        QTest::newRow("text") << js("\"2010.40\"") << "2010.40";
+        QTest::newRow("null") << js("null") << "\u2014";
+        QTest::newRow("infinite") << QJsonValue(std::numeric_limits<double>::infinity()) << "\u2014";
+    }
+    void decimalTextCutsTheBinaryTail()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, expected);
+        QCOMPARE(decimalText(value), expected);
+    }
+
     void numberOnlyForFiniteNumbers_data()
     {
         QTest::addColumn<QJsonValue>("value");

@@ -17,7 +17,6 @@
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
 #include <QCheckBox>
-#include <cmath>
 #include <optional>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,16 +33,6 @@
 namespace dez {
 
 namespace {
-
-// A quote price without the binary rounding tail of the feed's number (2000.3999999999999 reads
-// 2000.4); a text price stays as it came.
-QString dockPrice(const QJsonValue &price)
-{
-    const std::optional<double> value = price.isDouble() ? number(price) : std::nullopt;
-    if (!value || !std::isfinite(*value))
-        return textValue(price, QString());
-    return QString::number(*value, 'g', 15);
-}
 
 constexpr char32_t kDragGlyph = 0xE945;     // Material "drag_indicator"
 constexpr char32_t kTuneGlyph = 0xE429;     // Material "tune"
@@ -109,7 +98,7 @@ QLineEdit *numberEdit(const QString &name, const QString &hint = {})
 QString level(const QJsonValue &value)
 {
     const std::optional<double> n = number(value);
-    return n && *n > 0 ? textValue(value) : QStringLiteral("Not set");
+    return n && *n > 0 ? decimalText(value) : QStringLiteral("Not set");
 }
 
 } // namespace
@@ -500,7 +489,7 @@ void NativeChartTradeDock::refresh()
         const QJsonObject input = object(review.value(u"input"));
         const QJsonObject plan = object(review.value(u"plan"));
         m_reviewSide->setText(textValue(input.value(u"side"), QString()).toUpper() + QStringLiteral(" · ")
-                              + textValue(plan.value(u"volume")) + QStringLiteral(" lots"));
+                              + decimalText(plan.value(u"volume")) + QStringLiteral(" lots"));
         m_reviewAccount->setText(u'#' + textValue(trading.value(u"login")) + QStringLiteral(" · ") + s.symbol());
         m_reviewLevels->setText(QStringLiteral("SL ") + level(plan.value(u"stop")) + QStringLiteral(" · TP ")
                                 + level(plan.value(u"target")));
@@ -508,7 +497,7 @@ void NativeChartTradeDock::refresh()
         QString risk = QStringLiteral("No stop loss");
         if (stopped)
             risk = plan.contains(QStringLiteral("risk")) && !plan.value(u"risk").isNull()
-                ? textValue(plan.value(u"risk")) + u' ' + textValue(object(trading.value(u"account")).value(u"currency"), QString())
+                ? decimalText(plan.value(u"risk")) + u' ' + textValue(object(trading.value(u"account")).value(u"currency"), QString())
                 : QStringLiteral("Unavailable");
         m_reviewRisk->setText(QStringLiteral("Est. risk ") + risk);
         const int left = s.reviewSecondsLeft();
@@ -525,8 +514,8 @@ void NativeChartTradeDock::refresh()
         m_size->setEnabled(!busy);
         m_entryStop->setVisible(!lots);
         const bool ready = s.ready();
-        m_sell->setText(QStringLiteral("Sell\n") + (fresh ? dockPrice(quote.value(u"bid")) : QStringLiteral("—")));
-        m_buy->setText(QStringLiteral("Buy\n") + (fresh ? dockPrice(quote.value(u"ask")) : QStringLiteral("—")));
+        m_sell->setText(QStringLiteral("Sell\n") + (fresh ? decimalText(quote.value(u"bid"), QString()) : QStringLiteral("—")));
+        m_buy->setText(QStringLiteral("Buy\n") + (fresh ? decimalText(quote.value(u"ask"), QString()) : QStringLiteral("—")));
         m_sell->setEnabled(ready && s.targetError(QStringLiteral("sell")).isEmpty());
         m_buy->setEnabled(ready && s.targetError(QStringLiteral("buy")).isEmpty());
     }
@@ -609,7 +598,7 @@ void NativeChartTradeDock::refreshPositions()
     QStringList rows;
     for (const QJsonObject &p : positions)
         rows << textValue(p.value(u"symbol")) + QStringLiteral(" · ") + textValue(p.value(u"side")) + QStringLiteral(" · ")
-                + textValue(p.value(u"volume")) + QStringLiteral(" lots") + u'|'
+                + decimalText(p.value(u"volume")) + QStringLiteral(" lots") + u'|'
                 + textValue(p.value(u"identifier"), QString());
     const QString shown = rows.join(u'\n') + (blocked ? u"!" : u"");
     if (shown == m_positionsShown)
@@ -627,7 +616,7 @@ void NativeChartTradeDock::refreshPositions()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
         line->addWidget(dockLine(textValue(p.value(u"symbol")) + QStringLiteral(" · ") + textValue(p.value(u"side"))
-                                     + QStringLiteral(" · ") + textValue(p.value(u"volume")) + QStringLiteral(" lots"),
+                                     + QStringLiteral(" · ") + decimalText(p.value(u"volume")) + QStringLiteral(" lots"),
                                  TextRole::bodySmall, QStringLiteral("quick-trade-position-line")),
                         1);
         const bool usable = !blocked && !textValue(p.value(u"identifier"), QString()).isEmpty();

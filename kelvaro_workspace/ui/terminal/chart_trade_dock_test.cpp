@@ -116,6 +116,62 @@ private Q_SLOTS:
         QCOMPARE(d->button(QStringLiteral("quick-trade-buy"))->text(), QStringLiteral("Buy\n2000.4"));
     }
 
+    // The held review writes the broker's numbers as it sent them. A level the server worked out
+    // from a quote or from ticks (2010.35 + 0.05, 199535 × 0.01) carries a binary tail that must
+    // not show, nor may a number be cut to fewer digits than it has.
+    void aHeldReviewWritesTheAnswersNumbersWithoutTheirRoundingTail_data()
+    {
+        QTest::addColumn<QJsonObject>("plan"); // laid over the preview's plan
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("levels");
+        QTest::addColumn<QString>("risk");
+        const auto plan = [](double volume, double stop, double target, double risk) {
+            return QJsonObject{{QStringLiteral("volume"), volume}, {QStringLiteral("stop"), stop},
+                               {QStringLiteral("target"), target}, {QStringLiteral("risk"), risk}};
+        };
+        QTest::newRow("gold, levels from a points offset and from ticks")
+            << plan(0.1 + 0.2, 199535 * 0.01, 2010.35 + 0.05, 12.1 + 0.2) << QStringLiteral("BUY · 0.3 lots")
+            << QStringLiteral("SL 1995.35 · TP 2010.4") << QStringLiteral("Est. risk 12.3 USD");
+        QTest::newRow("five-digit prices from ticks")
+            << plan(1.0, 108401 * 0.00001, 109103 * 0.00001, 7.5) << QStringLiteral("BUY · 1 lots")
+            << QStringLiteral("SL 1.08401 · TP 1.09103") << QStringLiteral("Est. risk 7.5 USD");
+        QTest::newRow("numbers as written keep every digit")
+            << plan(0.25, 2345.675, 1234567.891, 47.25) << QStringLiteral("BUY · 0.25 lots")
+            << QStringLiteral("SL 2345.675 · TP 1234567.891") << QStringLiteral("Est. risk 47.25 USD");
+    }
+    void aHeldReviewWritesTheAnswersNumbersWithoutTheirRoundingTail()
+    {
+        QFETCH(QJsonObject, plan);
+        QFETCH(QString, side);
+        QFETCH(QString, levels);
+        QFETCH(QString, risk);
+        DockView v;
+        v.routes.editPreview = [plan](QJsonObject &record) {
+            QJsonObject held = record.value(u"plan").toObject();
+            for (auto it = plan.begin(); it != plan.end(); ++it)
+                held.insert(it.key(), it.value());
+            record.insert(QStringLiteral("plan"), held);
+        };
+        auto *d = v.open();
+        QTest::mouseClick(d->button(QStringLiteral("quick-trade-buy")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !d->state()->review().isEmpty(); }));
+        const auto line = [d](const char *name) { return d->findChild<DezText *>(QLatin1String(name))->text(); };
+        QCOMPARE(line("chart-review-levels"), levels);
+        QCOMPARE(line("chart-review-side"), side);
+        QCOMPARE(line("chart-review-risk"), risk);
+    }
+
+    void aListedPositionsVolumeShowsWithoutItsRoundingTail()
+    {
+        DockView v;
+        v.routes.accounts[kAccount].positions =
+            QJsonArray{TicketRoutes::position(QStringLiteral("p-1"), QStringLiteral("buy"), 0.1 + 0.2, 2000.5, 3.0)};
+        auto *d = v.open();
+        QVERIFY(spinUntil([&] { return d->findChild<DezText *>(QStringLiteral("quick-trade-position-line")); }));
+        QCOMPARE(d->findChild<DezText *>(QStringLiteral("quick-trade-position-line"))->text(),
+                 QStringLiteral("XAUUSD · buy · 0.3 lots"));
+    }
+
     void pressingBuyHoldsAReviewThatConfirmsOnce()
     {
         DockView v;
