@@ -40,6 +40,7 @@
 #include "platform/secure_store.h"
 #include "testing/announcements.h"
 #include "testing/failure_sentence.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
@@ -54,6 +55,8 @@
 
 #include <QNetworkReply>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -225,6 +228,8 @@ private Q_SLOTS:
     void theReplacementReviewLeadsToTheBotSettings();
     void theHeadersBotSwitchIsDrawnSlim_data();
     void theHeadersBotSwitchIsDrawnSlim();
+    void everyScreenOfTheHomeKeepsWhatTheMemberHeld_data();
+    void everyScreenOfTheHomeKeepsWhatTheMemberHeld();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -819,7 +824,7 @@ void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients()
         x.home->openTressane(account);
         break;
     case AccountWorkspace::Shown::bots:
-        x.home->openBotSuite(account, QStringLiteral("tavio-semi-auto"));
+        x.home->openBotSuite(account, QStringLiteral("tavio-quick-scalp"));
         break;
     default:
         x.home->openSetup(account, false);
@@ -1130,6 +1135,74 @@ void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
     QWidget *header = holder->parentWidget();
     QVERIFY(control()->mapTo(header, QPoint(0, 0)).y() >= 0);
     QVERIFY(control()->mapTo(header, QPoint(0, 30)).y() <= header->height());
+}
+
+
+namespace {
+template<typename Widget>
+Widget *startingWith(QWidget *root, const QString &prefix)
+{
+    for (Widget *widget : root->findChildren<Widget *>()) {
+        if (widget->objectName().startsWith(prefix) && !widget->isHidden())
+            return widget;
+    }
+    return nullptr;
+}
+} // namespace
+
+void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::newRow("bot settings & selection") << int(AccountWorkspace::Shown::bots);
+}
+
+// Each screen the home opens, opened as the home opens it, keeps through each of its rebuilds the
+// sections the member opened, the field they type in and where they scrolled.
+void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld()
+{
+    QFETCH(int, shown);
+    Home x;
+    QVERIFY(x.started);
+    // The desk behind the selected account: its saved settings, a flat book, its engine and a Bot.
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    // The connector's chart is quoted on the symbol the bot suite reads.
+    tressane.addBook(QStringLiteral("acc-ready"), false, QStringLiteral("XAUUSD"));
+    BotRoutes bots(x.server, x.door->accounts);
+    bots.addLicense(QStringLiteral("acc-ready"), QStringLiteral("tavio-quick-scalp"),
+                    QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01"), 2, BotRoutes::quickScalpSettings());
+    QVERIFY(x.open());
+    const DezAccountRef account = x.home->accounts()->selectedAccount();
+    QVERIFY(account);
+    RebuildKeeps keeps;
+    switch (AccountWorkspace::Shown(shown)) {
+    case AccountWorkspace::Shown::bots: {
+        x.home->openBotSuite(account, QStringLiteral("tavio-quick-scalp"));
+        BotSuitePage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<BotSuitePage *>(x.home->current())) && page->state() && !page->busy(),
+                                 kWait);
+        const QString product = page->product();
+        auto *field = startingWith<QLineEdit>(page->content(), product + QStringLiteral(":TP_Value:"));
+        QVERIFY(field);
+        keeps.screen = page;
+        keeps.field = field->objectName();
+        keeps.rebuilds = {
+            {QStringLiteral("a switch"),
+             [page, product] { startingWith<QCheckBox>(page->content(), product + QStringLiteral(":EnableBasketSL:"))->click(); }},
+            {QStringLiteral("a read's answer"),
+             [page] {
+                 startDetached(page->load(true));
+                 QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+             }},
+        };
+        break;
+    }
+    default:
+        QFAIL("no such screen");
+    }
+    checkRebuildKeeps(keeps);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)
