@@ -27,6 +27,8 @@ struct RebuildKeeps {
     QList<std::pair<QString, std::function<void()>>> rebuilds;
     // Whether the screen holds sections at that state; each is opened and must stay open.
     bool sections = true;
+    // The sections the member then closes again, which must stay closed.
+    QStringList closes;
 };
 
 namespace rebuild_keeps {
@@ -89,6 +91,7 @@ inline QWidget *fieldUnder(QWidget *screen, const QString &key)
 
 struct Held {
     QStringList opened;
+    QStringList closed;
     QString text;
     int cursor = -1;
     QString selected;
@@ -98,6 +101,15 @@ struct Held {
 // What differs from what the member left, or nothing.
 inline QString fault(const RebuildKeeps &c, const Held &held, bool typing = false)
 {
+    for (const QString &name : held.closed) {
+        const QList<DezExpansionTile *> now = tiles(c.screen, name);
+        if (now.isEmpty())
+            return QStringLiteral("the section ") + name + QStringLiteral(" is gone");
+        for (const DezExpansionTile *tile : now) {
+            if (tile->isExpanded())
+                return QStringLiteral("the section ") + name + QStringLiteral(" the member closed is open");
+        }
+    }
     for (const QString &name : held.opened) {
         const QList<DezExpansionTile *> now = tiles(c.screen, name);
         if (now.isEmpty())
@@ -192,6 +204,14 @@ inline void checkRebuildKeeps(const RebuildKeeps &c)
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(!c.sections || !held.opened.isEmpty(), "the screen shows no section");
+    for (const QString &name : c.closes) {
+        const QList<DezExpansionTile *> closing = tiles(c.screen, name);
+        QVERIFY2(!closing.isEmpty(), qPrintable(QStringLiteral("no section ") + name));
+        for (DezExpansionTile *tile : closing)
+            QTest::mouseClick(tile->header(), Qt::LeftButton, {}, tile->header()->rect().center());
+        held.opened.removeAll(name);
+        held.closed << name;
+    }
     settle();
 
     QWidget *field = c.field.isEmpty() ? nullptr : fieldUnder(c.screen, c.field);

@@ -1154,6 +1154,7 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld_data()
 {
     QTest::addColumn<int>("shown");
     QTest::newRow("bot settings & selection") << int(AccountWorkspace::Shown::bots);
+    QTest::newRow("your accounts") << int(AccountWorkspace::Shown::accountPage);
 }
 
 // Each screen the home opens, opened as the home opens it, keeps through each of its rebuilds the
@@ -1195,6 +1196,27 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld()
              [page] {
                  startDetached(page->load(true));
                  QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+             }},
+        };
+        break;
+    }
+    case AccountWorkspace::Shown::accountPage: {
+        // Short enough that the cards scroll.
+        x.home->resize(1100, 520);
+        x.home->setShowAccounts(true);
+        AccountPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<AccountPage *>(x.home->current()))
+                                     && page->findChild<QWidget *>(QStringLiteral("account-details")),
+                                 kWait);
+        keeps.screen = page;
+        keeps.closes = {QStringLiteral("account-checks-list")};
+        AccountController *accounts = x.home->accounts();
+        keeps.rebuilds = {
+            {QStringLiteral("the accounts' notice"), [accounts] { Q_EMIT accounts->changed(); }},
+            {QStringLiteral("a read's answer"),
+             [&x, accounts] {
+                 x.home->startRefresh();
+                 QTRY_VERIFY_WITH_TIMEOUT(!accounts->loading(), kWait);
              }},
         };
         break;

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 namespace dez {
 
@@ -106,8 +107,12 @@ void settle(QWidget *root)
 {
     if (!root->isVisible())
         return;
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (!widget->isHidden() || widget->isWindow() || widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    // A widget shown may make or drop widgets of its own.
+    QList<QPointer<QWidget>> all;
+    for (QWidget *widget : root->findChildren<QWidget *>())
+        all.append(widget);
+    for (const QPointer<QWidget> &widget : all) {
+        if (!widget || !widget->isHidden() || widget->isWindow() || widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
             continue;
         QWidget *parent = widget->parentWidget();
         if (parent && parent->isVisible() && inLayout(parent->layout(), widget))
@@ -139,27 +144,18 @@ void scrollInto(QWidget *focused)
 }
 } // namespace
 
-// A focus the rebuild could not give back because its field was made disabled (the page is busy
-// for a moment): it is given back by the next rebuild, unless the member moved on meanwhile.
+// What a rebuild could not give back yet, for the next one.
 class KitHeldLater : public QObject {
 public:
-    explicit KitHeldLater(QWidget *root)
+    KitHeldLater(QWidget *root, KitHeld owed)
         : QObject(root)
+        , owed(std::move(owed))
     {
         setObjectName(kLaterName);
     }
-    KitHeld::Place place;
-    int anchor = 0;
-    int cursor = 0;
+    KitHeld owed;
     QPointer<QWidget> fallback; // where the focus went instead
 };
-
-namespace {
-KitHeldLater *later(QWidget *root)
-{
-    return dynamic_cast<KitHeldLater *>(root->findChild<QObject *>(kLaterName, Qt::FindDirectChildrenOnly));
-}
-} // namespace
 
 QString kitKey(const QWidget *widget)
 {
@@ -198,12 +194,21 @@ KitHeld KitHeld::take(QWidget *root)
             held.m_scrolls.append({placeOf(area, root), nullptr, horizontal, vertical});
     }
     QWidget *focused = root->window()->focusWidget();
-    if (KitHeldLater *waiting = later(root)) {
-        if (!focused || focused == waiting->fallback)
-            held.m_focus = Focus{waiting->place, waiting->anchor, waiting->cursor};
-        delete waiting;
-        if (held.m_focus)
+    auto *waiting = dynamic_cast<KitHeldLater *>(root->findChild<QObject *>(kLaterName, Qt::FindDirectChildrenOnly));
+    if (waiting) {
+        const std::unique_ptr<KitHeldLater> done(waiting);
+        // Still where the former rebuild left them: the member has not moved them since.
+        for (const Scroll &scroll : waiting->owed.m_scrolls) {
+            QAbstractScrollArea *area = scroll.around ? scroll.around.data()
+                                                      : qobject_cast<QAbstractScrollArea *>(find(scroll.place, root, {}));
+            if (area && area->horizontalScrollBar()->value() == scroll.reachedHorizontal
+                && area->verticalScrollBar()->value() == scroll.reachedVertical)
+                held.m_scrolls.append(scroll);
+        }
+        if (waiting->owed.m_focus && (!focused || focused == waiting->fallback)) {
+            held.m_focus = waiting->owed.m_focus;
             return held;
+        }
     }
     if (focused && root->isAncestorOf(focused) && standing(focused, root)) {
         Focus focus{placeOf(focused, root)};
@@ -237,6 +242,8 @@ void KitHeld::giveBack() const
         if (widget)
             old.insert(widget);
     }
+    KitHeld owed;
+    owed.m_root = root;
     for (const Scroll &scroll : m_scrolls) {
         QAbstractScrollArea *area = scroll.around ? scroll.around.data()
                                                   : qobject_cast<QAbstractScrollArea *>(find(scroll.place, root, old));
@@ -244,19 +251,27 @@ void KitHeld::giveBack() const
             continue;
         area->horizontalScrollBar()->setValue(scroll.horizontal);
         area->verticalScrollBar()->setValue(scroll.vertical);
+        Scroll reached = scroll;
+        reached.reachedHorizontal = area->horizontalScrollBar()->value();
+        reached.reachedVertical = area->verticalScrollBar()->value();
+        if (reached.reachedHorizontal != scroll.horizontal || reached.reachedVertical != scroll.vertical)
+            owed.m_scrolls.append(reached);
     }
+    // Owed to the next rebuild, once the focus has settled where it goes now.
+    const auto owe = [&owed, root] {
+        if (owed.m_scrolls.isEmpty() && !owed.m_focus)
+            return;
+        auto *waiting = new KitHeldLater(root, owed);
+        waiting->fallback = root->window()->focusWidget();
+    };
     if (!m_focus)
-        return;
+        return owe();
     QWidget *focused = find(m_focus->place, root, old);
     if (!focused || focused->focusPolicy() == Qt::NoFocus)
-        return;
+        return owe();
     if (!focused->isEnabled()) {
-        auto *waiting = new KitHeldLater(root);
-        waiting->place = m_focus->place;
-        waiting->anchor = m_focus->anchor;
-        waiting->cursor = m_focus->cursor;
-        waiting->fallback = root->window()->focusWidget();
-        return;
+        owed.m_focus = m_focus;
+        return owe();
     }
     if (root->window()->focusWidget() != focused)
         focused->setFocus(Qt::OtherFocusReason);
@@ -274,6 +289,7 @@ void KitHeld::giveBack() const
         plain->setTextCursor(placed(plain->textCursor(), m_focus->anchor, m_focus->cursor));
     }
     scrollInto(focused);
+    owe();
 }
 
 void kitRebuild(QWidget *root, const std::function<void()> &rebuild)

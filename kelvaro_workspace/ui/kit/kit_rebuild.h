@@ -29,8 +29,10 @@ public:
     // Given back to the widgets that stand under the same keys now: the new ones where the body
     // was made again, the same ones where it was updated in place. New widgets a layout adopted
     // are shown and laid out first, so the offsets land where they were; the focused field is
-    // then scrolled into view when it would stand outside. A field made disabled for the moment
-    // gets the focus back at the next rebuild, unless the member moved it meanwhile.
+    // then scrolled into view when it would stand outside. What cannot be given back yet (a field
+    // disabled for the moment, an offset past the end of a body shorter for the moment, as while
+    // a read shows its placeholder) is given back by the next rebuild, unless the member moved
+    // the focus or the view meanwhile.
     void giveBack() const;
 
     struct Place {
@@ -41,11 +43,15 @@ public:
     };
 
 private:
+    friend class KitHeldLater;
     struct Scroll {
         Place place;
         QPointer<QAbstractScrollArea> around; // an area the root stands in, which the rebuild keeps
         int horizontal = 0;
         int vertical = 0;
+        // Where a former rebuild could only bring it, the body being shorter then.
+        int reachedHorizontal = -1;
+        int reachedVertical = -1;
     };
     struct Focus {
         Place place;
