@@ -56,6 +56,7 @@
 #include <QNetworkReply>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -1155,6 +1156,7 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld_data()
     QTest::addColumn<int>("shown");
     QTest::newRow("bot settings & selection") << int(AccountWorkspace::Shown::bots);
     QTest::newRow("your accounts") << int(AccountWorkspace::Shown::accountPage);
+    QTest::newRow("tressane for life") << int(AccountWorkspace::Shown::tressane);
 }
 
 // Each screen the home opens, opened as the home opens it, keeps through each of its rebuilds the
@@ -1217,6 +1219,30 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld()
              [&x, accounts] {
                  x.home->startRefresh();
                  QTRY_VERIFY_WITH_TIMEOUT(!accounts->loading(), kWait);
+             }},
+        };
+        break;
+    }
+    case AccountWorkspace::Shown::tressane: {
+        x.home->resize(1100, 560);
+        x.home->openTressane(account);
+        TressanePage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<TressanePage *>(x.home->current())) && page->settings() && !page->busy(),
+                                 kWait);
+        auto *edit = page->content()->findChild<QPushButton *>(QStringLiteral("tressane-edit"));
+        QVERIFY(edit);
+        edit->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->editing() && !page->busy(), kWait);
+        keeps.screen = page;
+        keeps.field = QStringLiteral("tressane.risk");
+        keeps.sections = false;
+        keeps.rebuilds = {
+            {QStringLiteral("the risk unit"),
+             [page] {
+                 auto *choice = page->findChild<QComboBox *>(QStringLiteral("tressane-risk-mode"));
+                 const int other = 1 - choice->currentIndex();
+                 choice->setCurrentIndex(other);
+                 Q_EMIT choice->activated(other);
              }},
         };
         break;
