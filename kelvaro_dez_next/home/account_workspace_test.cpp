@@ -44,6 +44,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/setup_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/routes/workspace_host_routes.h"
@@ -1157,6 +1158,7 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld_data()
     QTest::newRow("bot settings & selection") << int(AccountWorkspace::Shown::bots);
     QTest::newRow("your accounts") << int(AccountWorkspace::Shown::accountPage);
     QTest::newRow("tressane for life") << int(AccountWorkspace::Shown::tressane);
+    QTest::newRow("set up all bots") << int(AccountWorkspace::Shown::setup);
 }
 
 // Each screen the home opens, opened as the home opens it, keeps through each of its rebuilds the
@@ -1179,6 +1181,11 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld()
     QVERIFY(x.open());
     const DezAccountRef account = x.home->accounts()->selectedAccount();
     QVERIFY(account);
+    // A set-up that needs the member's review, with its id.
+    SetupRoutes setup(x.server, x.door->accounts);
+    setup.states[account->id].phase = QStringLiteral("attention");
+    setup.states[account->id].operationId = SetupRoutes::uuid(5);
+    setup.states[account->id].code = QStringLiteral("MULTIPLE_INSTALLATIONS_REVIEW");
     RebuildKeeps keeps;
     switch (AccountWorkspace::Shown(shown)) {
     case AccountWorkspace::Shown::bots: {
@@ -1243,6 +1250,27 @@ void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld()
                  const int other = 1 - choice->currentIndex();
                  choice->setCurrentIndex(other);
                  Q_EMIT choice->activated(other);
+             }},
+        };
+        break;
+    }
+    case AccountWorkspace::Shown::setup: {
+        x.home->resize(1100, 520);
+        x.home->openSetup(account, false);
+        NativeSetupPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<NativeSetupPage *>(x.home->current())) && page->progress()
+                                     && !page->loading(),
+                                 kWait);
+        keeps.screen = page;
+        keeps.field = QStringLiteral("setup-password");
+        keeps.rebuilds = {
+            {QStringLiteral("a read's answer"),
+             [&x, page] {
+                 const int before = x.server.count(QStringLiteral("GET"), QStringLiteral("/api/accounts/native-setup"));
+                 page->refreshButton()->click();
+                 QTRY_VERIFY_WITH_TIMEOUT(
+                     x.server.count(QStringLiteral("GET"), QStringLiteral("/api/accounts/native-setup")) > before && !page->loading(),
+                     kWait);
              }},
         };
         break;
