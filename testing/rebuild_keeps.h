@@ -27,7 +27,7 @@ struct RebuildKeeps {
     QList<std::pair<QString, std::function<void()>>> rebuilds;
     // Whether the screen holds sections at that state; each is opened and must stay open.
     bool sections = true;
-    // The sections the member then closes again, which must stay closed.
+    // The sections the member then closes again (by key or name), which must stay closed.
     QStringList closes;
 };
 
@@ -51,7 +51,7 @@ inline QList<DezExpansionTile *> tiles(QWidget *screen, const QString &name = QS
 {
     QList<DezExpansionTile *> found;
     for (DezExpansionTile *tile : screen->findChildren<DezExpansionTile *>()) {
-        if (standing(tile, screen) && (name.isNull() || nameOf(tile) == name))
+        if (standing(tile, screen) && (name.isNull() || nameOf(tile) == name || tile->objectName() == name))
             found << tile;
     }
     return found;
@@ -207,9 +207,10 @@ inline void checkRebuildKeeps(const RebuildKeeps &c)
     for (const QString &name : c.closes) {
         const QList<DezExpansionTile *> closing = tiles(c.screen, name);
         QVERIFY2(!closing.isEmpty(), qPrintable(QStringLiteral("no section ") + name));
-        for (DezExpansionTile *tile : closing)
+        for (DezExpansionTile *tile : closing) {
             QTest::mouseClick(tile->header(), Qt::LeftButton, {}, tile->header()->rect().center());
-        held.opened.removeAll(name);
+            held.opened.removeAll(nameOf(tile));
+        }
         held.closed << name;
     }
     settle();
