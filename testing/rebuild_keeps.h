@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -92,6 +93,8 @@ inline QWidget *fieldUnder(QWidget *screen, const QString &key)
 struct Held {
     QStringList opened;
     QStringList closed;
+    // Sections with neither key nor name can only be followed as the widgets they are.
+    QList<QPointer<DezExpansionTile>> unnamed;
     QString text;
     int cursor = -1;
     QString selected;
@@ -109,6 +112,12 @@ inline QString fault(const RebuildKeeps &c, const Held &held, bool typing = fals
             if (tile->isExpanded())
                 return QStringLiteral("the section ") + name + QStringLiteral(" the member closed is open");
         }
+    }
+    for (const QPointer<DezExpansionTile> &tile : held.unnamed) {
+        if (!tile || !standing(tile, c.screen))
+            return QStringLiteral("a section without a key was made again");
+        if (!tile->isExpanded())
+            return QStringLiteral("a section without a key is closed");
     }
     for (const QString &name : held.opened) {
         const QList<DezExpansionTile *> now = tiles(c.screen, name);
@@ -159,7 +168,7 @@ inline QString fault(const RebuildKeeps &c, const Held &held, bool typing = fals
     return QString();
 }
 
-inline void openEverySection(QWidget *screen, QStringList &opened)
+inline void openEverySection(QWidget *screen, Held &held)
 {
     // An opened section may show more sections inside it.
     for (int pass = 0; pass < 8; ++pass) {
@@ -174,10 +183,11 @@ inline void openEverySection(QWidget *screen, QStringList &opened)
             break;
     }
     for (DezExpansionTile *tile : tiles(screen)) {
-        QVERIFY2(!nameOf(tile).isEmpty(), "a section without a key or a name");
         QVERIFY2(tile->isExpanded(), qPrintable(QStringLiteral("the section ") + nameOf(tile) + QStringLiteral(" did not open")));
-        if (!opened.contains(nameOf(tile)))
-            opened << nameOf(tile);
+        if (nameOf(tile).isEmpty())
+            held.unnamed << tile;
+        else if (!held.opened.contains(nameOf(tile)))
+            held.opened << nameOf(tile);
     }
 }
 
@@ -200,10 +210,10 @@ inline void checkRebuildKeeps(const RebuildKeeps &c)
     QVERIFY2(c.screen && c.screen->isVisible(), "the screen is not shown");
     settle();
     Held held;
-    openEverySection(c.screen, held.opened);
+    openEverySection(c.screen, held);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(!c.sections || !held.opened.isEmpty(), "the screen shows no section");
+    QVERIFY2(!c.sections || !held.opened.isEmpty() || !held.unnamed.isEmpty(), "the screen shows no section");
     for (const QString &name : c.closes) {
         const QList<DezExpansionTile *> closing = tiles(c.screen, name);
         QVERIFY2(!closing.isEmpty(), qPrintable(QStringLiteral("no section ") + name));
