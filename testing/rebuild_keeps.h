@@ -19,9 +19,10 @@ namespace dez::testing {
 struct RebuildKeeps {
     // The screen, shown in its window as the program shows it, at a size at which it scrolls.
     QWidget *screen = nullptr;
-    // The key of a text field the member types into; empty where the screen has none.
+    // The key of the field the member works in; empty where the screen has none.
     QString field;
-    // Typed at the end of the field; its first key may itself be one of the screen's rebuilds.
+    // Typed at the end of a text field; its first key may itself be one of the screen's rebuilds.
+    // Empty for a field that takes no text (a list, a switch): it is only focused.
     QString typed = QStringLiteral("7");
     // Each drives one rebuild (a switch, a store's notice, a poll's answer) and returns once the
     // screen has taken it.
@@ -134,24 +135,27 @@ inline QString fault(const RebuildKeeps &c, const Held &held, bool typing = fals
         if (!focused || kitKey(focused) != c.field)
             return QStringLiteral("the focus is on ") + (focused ? QStringLiteral("\"") + kitKey(focused) + u'"' : QStringLiteral("nothing"))
                 + QStringLiteral(", not on the field ") + c.field;
+        if (!focused->isVisible())
+            return QStringLiteral("the field is not shown");
         auto *edit = qobject_cast<QLineEdit *>(focused);
-        if (!edit)
-            return QStringLiteral("the field is not a text field");
-        if (typing) {
+        if (!edit) {
+            area = areaAround(focused);
+            if (area && !area->viewport()->rect().intersects(QRect(focused->mapTo(area->viewport(), QPoint(0, 0)), focused->size())))
+                return QStringLiteral("the field stands outside the scrolled view");
+        } else if (typing) {
             if (!edit->text().endsWith(held.text))
                 return QStringLiteral("the field holds \"") + edit->text() + QStringLiteral("\", not what was typed");
         } else if (edit->text() != held.text)
             return QStringLiteral("the field holds \"") + edit->text() + QStringLiteral("\", not \"") + held.text + u'"';
-        if (!typing && (edit->cursorPosition() != held.cursor || edit->selectedText() != held.selected))
+        if (edit && !typing && (edit->cursorPosition() != held.cursor || edit->selectedText() != held.selected))
             return QStringLiteral("the cursor stands at %1 with \"%2\" selected, not at %3 with \"%4\"")
                 .arg(edit->cursorPosition())
                 .arg(edit->selectedText())
                 .arg(held.cursor)
                 .arg(held.selected);
-        if (!edit->isVisible())
-            return QStringLiteral("the field is not shown");
-        area = areaAround(edit);
-        if (area) {
+        if (edit)
+            area = areaAround(edit);
+        if (edit && area) {
             const QRect at(edit->mapTo(area->viewport(), QPoint(0, 0)), edit->size());
             if (!area->viewport()->rect().intersects(at))
                 return QStringLiteral("the field stands outside the scrolled view");
@@ -237,6 +241,8 @@ inline void checkRebuildKeeps(const RebuildKeeps &c)
     if (field) {
         field->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY2(c.screen->window()->focusWidget() == field, "the field takes no focus");
+    }
+    if (field && !c.typed.isEmpty()) {
         QTest::keyClick(field, Qt::Key_End);
         for (qsizetype i = 0; i < c.typed.size(); ++i) {
             QWidget *focused = c.screen->window()->focusWidget();
