@@ -37,6 +37,12 @@ public:
         kitRebuild(this, [this] { make(); });
     }
     QScrollArea *scroll() const { return m_scroll; }
+    // While a read runs the body is a short placeholder.
+    void setReading(bool reading)
+    {
+        m_reading = reading;
+        rebuild();
+    }
 
 private:
     void make()
@@ -47,6 +53,13 @@ private:
         }
         m_body = new QWidget;
         auto *column = new QVBoxLayout(m_body);
+        if (m_reading) {
+            auto *placeholder = new QLabel(QStringLiteral("Reading…"));
+            placeholder->setMinimumHeight(480);
+            column->addWidget(placeholder);
+            m_column->addWidget(m_body);
+            return;
+        }
         for (int i = 0; i < m_values.size(); ++i) {
             auto *field = new QLineEdit(m_values.at(i));
             field->setObjectName(QStringLiteral("field:%1").arg(i));
@@ -67,6 +80,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<QWidget> m_body;
     QStringList m_values;
+    bool m_reading = false;
 };
 } // namespace
 
@@ -108,6 +122,36 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         testing::checkRebuildKeeps({&sheet, QStringLiteral("field:3"), QStringLiteral("42"),
                                     {{QStringLiteral("a store's notice"), [&sheet] { sheet.rebuild(); }}}});
+    }
+
+    // A read's placeholder is too short for the place the member scrolled to: the answer's body
+    // goes back there, unless the member scrolled in the meantime.
+    void anOffsetOutlivesAShortPlaceholder_data()
+    {
+        QTest::addColumn<bool>("scrolledMeanwhile");
+        QTest::newRow("left as it was") << false;
+        QTest::newRow("scrolled meanwhile") << true;
+    }
+    void anOffsetOutlivesAShortPlaceholder()
+    {
+        QFETCH(bool, scrolledMeanwhile);
+        Sheet sheet;
+        sheet.resize(420, 360);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        for (DezExpansionTile *tile : sheet.findChildren<DezExpansionTile *>())
+            tile->setExpanded(true);
+        QScrollBar *bar = sheet.scroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        bar->setValue(300);
+        sheet.setReading(true);
+        QVERIFY(bar->maximum() > 1 && bar->maximum() < 300);
+        QCOMPARE(bar->value(), bar->maximum());
+        if (scrolledMeanwhile)
+            bar->setValue(bar->maximum() - 1);
+        const int meanwhile = bar->value();
+        sheet.setReading(false);
+        QCOMPARE(bar->value(), scrolledMeanwhile ? meanwhile : 300);
     }
 
     // Scrolled away from the field it types in, the member finds it in view after the rebuild.
