@@ -13,6 +13,8 @@
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -248,6 +251,9 @@ void BotSuitePage::showProduct(const QString &product)
 {
     if (m_busy || m_dirty || !BotSuiteState::known(product))
         return;
+    // The picker starts collapsed again whenever the product changes, also on the way back.
+    if (product != m_product)
+        kitSectionStore(this)->forget(QStringLiteral("bot-picker-") + m_product);
     m_product = product;
     m_error.reset();
     m_notice.reset();
@@ -442,6 +448,12 @@ QCoro::Task<bool> BotSuitePage::reviewDialog(QWidget *page, QString accountLine,
 
 void BotSuitePage::rebuild()
 {
+    // Made again on the member's own edits too: what they opened, focused and scrolled comes back.
+    kitRebuild(this, [this] { buildBody(); });
+}
+
+void BotSuitePage::buildBody()
+{
     m_scaffold->backButton()->setEnabled(!m_busy && !m_dirty && !m_locked);
     if (m_body) {
         m_body->hide();
@@ -481,10 +493,14 @@ void BotSuitePage::rebuild()
         line->setColour(QColor::fromRgba(kErrorColour), true);
         column->addWidget(line);
     }
+    KitLiveRegion *noticeSaid = kitLiveRegion(this, QStringLiteral("live:bot-suite-notice"));
     if (m_notice) {
         auto *line = text(*m_notice, TextRole::bodyMedium, body, QStringLiteral("bot-suite-notice"));
-        announce(line);
+        line->setAccessibleDescription(QStringLiteral("live"));
+        noticeSaid->place(line, *m_notice);
         column->addWidget(line);
+    } else {
+        noticeSaid->clear();
     }
     if (m_state) {
         if (const auto blocker = m_state->blocker())
@@ -565,11 +581,18 @@ void BotSuitePage::rebuild()
         column->addWidget(note);
     }
     if (m_state) {
-        auto *details = text(QStringLiteral("Connector ") + m_state->engineId() + QStringLiteral("\nGeneration ")
-                                 + m_state->generation(),
-                             TextRole::bodySmall, nullptr, QStringLiteral("bot-suite-connection"));
-        column->addWidget(new DezExpansionTile(text(QStringLiteral("Connection details"), TextRole::titleSmall, nullptr),
-                                               nullptr, {details}, {}, body));
+        auto *details = new QLabel(QStringLiteral("Connector ") + m_state->engineId() + QStringLiteral("\nGeneration ")
+                                   + m_state->generation());
+        details->setObjectName(QStringLiteral("bot-suite-connection"));
+        details->setTextFormat(Qt::PlainText); // the server's identifiers
+        details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        details->setFont(dezThemeOf(this).text(TextRole::bodySmall).font());
+        auto *connection = new DezExpansionTile(text(QStringLiteral("Connection details"), TextRole::titleSmall, nullptr),
+                                                nullptr, {details},
+                                                DezExpansionTile::keyed(this, QStringLiteral("bot-suite-connection-details")),
+                                                body);
+        connection->setObjectName(QStringLiteral("bot-suite-connection-details"));
+        column->addWidget(connection);
     }
     column->addStretch();
 }
@@ -597,7 +620,8 @@ QWidget *BotSuitePage::picker(QWidget *parent)
     auto *section = new DezExpansionTile(text(QStringLiteral("Choose another Bot"), TextRole::titleSmall, nullptr),
                                          text(QStringLiteral("View settings without changing what is running"),
                                               TextRole::bodySmall, nullptr),
-                                         {grid}, {}, parent);
+                                         {grid}, DezExpansionTile::keyed(this, QStringLiteral("bot-picker-") + m_product),
+                                         parent);
     section->setObjectName(QStringLiteral("bot-picker-") + m_product);
     return section;
 }
@@ -641,17 +665,12 @@ QWidget *BotSuitePage::form(QWidget *parent)
         if (field.value(u"type").toString() != u"string")
             input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         // A typed text is kept as it stands; the review reads it.
-        connect(input, &QLineEdit::textEdited, this, [this, name, key](const QString &typed) {
+        connect(input, &QLineEdit::textEdited, this, [this, name](const QString &typed) {
             const bool wasDirty = m_dirty;
             setValue(name, typed);
-            if (wasDirty || !m_dirty)
-                return;
-            // The first edit changes what the page allows; the member keeps typing in the same field.
-            rebuild();
-            if (auto *again = m_body->findChild<QLineEdit *>(key)) {
-                again->setFocus();
-                again->setCursorPosition(typed.size());
-            }
+            // The first edit changes what the page allows.
+            if (!wasDirty && m_dirty)
+                rebuild();
         });
         lines->addWidget(input);
         if (m_fieldErrors.contains(name)) {
@@ -662,8 +681,10 @@ QWidget *BotSuitePage::form(QWidget *parent)
         members[group] << row;
     }
     for (const QString &group : groups) {
-        auto *section = new DezExpansionTile(text(group, TextRole::titleSmall, nullptr), nullptr, members.value(group), {}, box);
-        section->setObjectName(m_product + u':' + group);
+        const QString key = m_product + u':' + group;
+        auto *section = new DezExpansionTile(text(group, TextRole::titleSmall, nullptr), nullptr, members.value(group),
+                                             DezExpansionTile::keyed(this, key), box);
+        section->setObjectName(key);
         column->addWidget(section);
     }
     return box;

@@ -84,6 +84,7 @@ private:
     void lifecycleChanged(AppLifecycleState state);
     void arm();
     void rebuild();
+    void buildBody();
     QWidget *picker(QWidget *parent);
     QWidget *form(QWidget *parent);
     QString title(const QString &product) const;

@@ -3,12 +3,17 @@
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/tressane/tressane_page.h"
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "testing/announcements.h"
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -64,6 +69,23 @@ class BotSuitePageTest : public QObject {
         QVERIFY2(pressed && pressed->isEnabled(), name);
         pressed->click();
         QTRY_VERIFY(!page->busy());
+    }
+    DezExpansionTile *section(const QString &name) const
+    {
+        for (auto *tile : page->content()->findChildren<DezExpansionTile *>(name)) {
+            if (!tile->isHidden())
+                return tile;
+        }
+        return nullptr;
+    }
+    template<typename Field>
+    Field *formField(const QString &name) const
+    {
+        for (Field *field : page->content()->findChildren<Field *>()) {
+            if (field->objectName().startsWith(kQuick + u':' + name + u':'))
+                return field;
+        }
+        return nullptr;
     }
     QLineEdit *lotField() const
     {
@@ -122,6 +144,8 @@ private Q_SLOTS:
         open();
         QVERIFY(lotField());
         QVERIFY(page->scaffold()->backButton()->isEnabled());
+        QTest::mouseClick(section(kQuick + QStringLiteral(":Position size"))->header(), Qt::LeftButton);
+        QVERIFY(lotField()->isVisible());
         lotField()->setFocus();
         QTest::keyClick(lotField(), Qt::Key_2);
         QVERIFY(page->dirty());
@@ -132,6 +156,92 @@ private Q_SLOTS:
         press("bot-suite-discard");
         QVERIFY(!page->dirty());
         QCOMPARE(lotField()->text(), QStringLiteral("0.01"));
+    }
+
+    // A section the member opened stays open through the rebuild their own edit makes, and the
+    // edit goes on where they made it.
+    void anEditKeepsTheSectionOpenAndTheFieldFocused_data()
+    {
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("a switch") << true;
+        QTest::newRow("the first keystroke") << false;
+    }
+    void anEditKeepsTheSectionOpenAndTheFieldFocused()
+    {
+        QFETCH(bool, switched);
+        open();
+        const QString exits = kQuick + QStringLiteral(":Basket exits");
+        QVERIFY(section(exits) && !section(exits)->isExpanded());
+        QTest::mouseClick(section(exits)->header(), Qt::LeftButton);
+        QVERIFY(section(exits)->isExpanded());
+        if (switched) {
+            auto *takeProfit = formField<QCheckBox>(QStringLiteral("EnableBasketTP"));
+            QVERIFY(takeProfit && takeProfit->isChecked());
+            QTest::mouseClick(takeProfit, Qt::LeftButton, {}, QPoint(8, takeProfit->height() / 2));
+            QVERIFY(page->dirty());
+            QTRY_VERIFY(section(exits)->isExpanded());
+            QVERIFY(!formField<QCheckBox>(QStringLiteral("EnableBasketTP"))->isChecked());
+            QVERIFY(formField<QCheckBox>(QStringLiteral("EnableBasketTP"))->hasFocus());
+            return;
+        }
+        QLineEdit *target = formField<QLineEdit>(QStringLiteral("TP_Value"));
+        QVERIFY(target && target->isVisible());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_End);
+        QTest::keyClick(target, Qt::Key_5);
+        QVERIFY(page->dirty());
+        QVERIFY(section(exits)->isExpanded());
+        auto *typed = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(typed && typed->objectName().startsWith(kQuick + QStringLiteral(":TP_Value:")));
+        QVERIFY(typed->isVisible());
+        QCOMPARE(typed->text(), QStringLiteral("155"));
+        QCOMPARE(typed->cursorPosition(), 3);
+    }
+
+    // The picker starts collapsed again whenever the shown Bot changes.
+    void thePickerClosesWithAnotherBot()
+    {
+        open();
+        const auto picker = [this] { return section(QStringLiteral("bot-picker-") + page->product()); };
+        QTest::mouseClick(picker()->header(), Qt::LeftButton);
+        startDetached(page->load(true));
+        QTRY_VERIFY(!page->busy());
+        QVERIFY(picker()->isExpanded());
+        page->content()->findChild<QAbstractButton *>(QStringLiteral("bot-tile-tavio-semi-auto"))->click();
+        QCOMPARE(page->product(), QStringLiteral("tavio-semi-auto"));
+        QVERIFY(!picker()->isExpanded());
+        QTest::mouseClick(picker()->header(), Qt::LeftButton);
+        page->content()->findChild<QAbstractButton *>(QStringLiteral("bot-tile-") + kQuick)->click();
+        QCOMPARE(page->product(), kQuick);
+        QVERIFY(!picker()->isExpanded());
+    }
+
+    // The outcome is read out once when its sentence is new, not at every rebuild after.
+    void theNoticeIsHeardOncePerSentence()
+    {
+        Announcements heard;
+        open();
+        press("bot-suite-select");
+        QTRY_VERIFY(page->notice());
+        const QString notice = *page->notice();
+        QTRY_COMPARE(heard.said().count(notice), 1);
+        press("bot-suite-refresh");
+        startDetached(page->load(true));
+        QTRY_VERIFY(!page->busy());
+        QCoreApplication::processEvents();
+        QCOMPARE(heard.said().count(notice), 1);
+    }
+
+    // The connector's identity can be selected and copied.
+    void theConnectionDetailsAreSelectable()
+    {
+        open();
+        auto *details = page->content()->findChild<QLabel *>(QStringLiteral("bot-suite-connection"));
+        QVERIFY(details);
+        QVERIFY(details->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(details->textFormat(), Qt::PlainText);
+        QVERIFY(details->text().startsWith(QStringLiteral("Connector ")));
+        QVERIFY(details->text().contains(QStringLiteral("\nGeneration ")));
     }
 
     void aSaveOfABotNotSelectedAsksForItsSelection()

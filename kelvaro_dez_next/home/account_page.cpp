@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_live_region.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 
 #include <QHBoxLayout>
@@ -263,6 +264,12 @@ void AccountPage::resizeEvent(QResizeEvent *event)
 
 void AccountPage::rebuild()
 {
+    // Made again at every change of the accounts: what the member opened and scrolled comes back.
+    kitRebuild(this, [this] { buildScaffold(); });
+}
+
+void AccountPage::buildScaffold()
+{
     AccountController *accounts = m_home->accounts();
     const bool showAccounts = m_home->showAccounts();
     QPointer<AccountWorkspace> home(m_home);
@@ -463,12 +470,11 @@ QWidget *AccountPage::detail()
         });
         botRows.append(row);
     }
-    DezExpansionTile::Options open;
-    open.initiallyExpanded = true;
     auto *suiteList = new DezExpansionTile(text(QStringLiteral("Your Bot suite"), TextRole::titleMedium, nullptr),
                                            text(QStringLiteral("All Bots installed once · choose what to use"),
                                                 TextRole::bodySmall, nullptr, QColor::fromRgba(kGrey)),
-                                           botRows, open, suite);
+                                           botRows, DezExpansionTile::keyed(this, QStringLiteral("bot-suite-list"), true),
+                                           suite);
     suiteList->setObjectName(QStringLiteral("bot-suite-list"));
     suite->layout()->addWidget(suiteList);
     column->addWidget(suite);
@@ -530,7 +536,8 @@ QWidget *AccountPage::detail()
     auto *checkList = new DezExpansionTile(text(QStringLiteral("Account details & checks"), TextRole::titleMedium, nullptr),
                                            text(fresh ? QStringLiteral("Status checked") : QStringLiteral("Status needs refresh"),
                                                 TextRole::bodySmall, nullptr, QColor::fromRgba(kGrey)),
-                                           checkRows, open, checks);
+                                           checkRows,
+                                           DezExpansionTile::keyed(this, QStringLiteral("account-checks-list"), true), checks);
     checkList->setObjectName(QStringLiteral("account-checks-list"));
     checks->layout()->addWidget(checkList);
     column->addWidget(checks);

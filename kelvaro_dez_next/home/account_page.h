@@ -57,6 +57,7 @@ protected:
 
 private:
     void rebuild();
+    void buildScaffold();
     QWidget *detail();
 
     AccountWorkspace *m_home;

@@ -42,9 +42,11 @@
 #include "platform/secure_store.h"
 #include "testing/announcements.h"
 #include "testing/failure_sentence.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/setup_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/routes/workspace_host_routes.h"
@@ -56,6 +58,9 @@
 
 #include <QNetworkReply>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -229,6 +234,8 @@ private Q_SLOTS:
     void theHeadersBotSwitchIsDrawnSlim_data();
     void theHeadersBotSwitchIsDrawnSlim();
     void theHeadersPauseOpensTheBotsScreen();
+    void everyScreenOfTheHomeKeepsWhatTheMemberHeld_data();
+    void everyScreenOfTheHomeKeepsWhatTheMemberHeld();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -823,7 +830,7 @@ void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients()
         x.home->openTressane(account);
         break;
     case AccountWorkspace::Shown::bots:
-        x.home->openBotSuite(account, QStringLiteral("tavio-semi-auto"));
+        x.home->openBotSuite(account, QStringLiteral("tavio-quick-scalp"));
         break;
     default:
         x.home->openSetup(account, false);
@@ -1195,6 +1202,147 @@ void AccountWorkspaceTest::theHeadersPauseOpensTheBotsScreen()
     };
     QTRY_VERIFY_WITH_TIMEOUT(card(), kWait);
     QVERIFY(suite.bots.commands.isEmpty());
+}
+
+namespace {
+template<typename Widget>
+Widget *startingWith(QWidget *root, const QString &prefix)
+{
+    for (Widget *widget : root->findChildren<Widget *>()) {
+        if (widget->objectName().startsWith(prefix) && !widget->isHidden())
+            return widget;
+    }
+    return nullptr;
+}
+} // namespace
+
+void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::newRow("bot settings & selection") << int(AccountWorkspace::Shown::bots);
+    QTest::newRow("your accounts") << int(AccountWorkspace::Shown::accountPage);
+    QTest::newRow("tressane for life") << int(AccountWorkspace::Shown::tressane);
+    QTest::newRow("set up all bots") << int(AccountWorkspace::Shown::setup);
+}
+
+// Each screen the home opens, opened as the home opens it, keeps through each of its rebuilds the
+// sections the member opened, the field they type in and where they scrolled.
+void AccountWorkspaceTest::everyScreenOfTheHomeKeepsWhatTheMemberHeld()
+{
+    QFETCH(int, shown);
+    Home x;
+    QVERIFY(x.started);
+    // The desk behind the selected account: its saved settings, a flat book, its engine and a Bot.
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    // The connector's chart is quoted on the symbol the bot suite reads.
+    tressane.addBook(QStringLiteral("acc-ready"), false, QStringLiteral("XAUUSD"));
+    BotRoutes bots(x.server, x.door->accounts);
+    bots.addLicense(QStringLiteral("acc-ready"), QStringLiteral("tavio-quick-scalp"),
+                    QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01"), 2, BotRoutes::quickScalpSettings());
+    QVERIFY(x.open());
+    const DezAccountRef account = x.home->accounts()->selectedAccount();
+    QVERIFY(account);
+    // A set-up that needs the member's review, with its id.
+    SetupRoutes setup(x.server, x.door->accounts);
+    setup.states[account->id].phase = QStringLiteral("attention");
+    setup.states[account->id].operationId = SetupRoutes::uuid(5);
+    setup.states[account->id].code = QStringLiteral("MULTIPLE_INSTALLATIONS_REVIEW");
+    RebuildKeeps keeps;
+    switch (AccountWorkspace::Shown(shown)) {
+    case AccountWorkspace::Shown::bots: {
+        x.home->openBotSuite(account, QStringLiteral("tavio-quick-scalp"));
+        BotSuitePage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<BotSuitePage *>(x.home->current())) && page->state() && !page->busy(),
+                                 kWait);
+        const QString product = page->product();
+        auto *field = startingWith<QLineEdit>(page->content(), product + QStringLiteral(":TP_Value:"));
+        QVERIFY(field);
+        keeps.screen = page;
+        keeps.field = field->objectName();
+        keeps.rebuilds = {
+            {QStringLiteral("a switch"),
+             [page, product] { startingWith<QCheckBox>(page->content(), product + QStringLiteral(":EnableBasketSL:"))->click(); }},
+            {QStringLiteral("a read's answer"),
+             [page] {
+                 startDetached(page->load(true));
+                 QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+             }},
+        };
+        break;
+    }
+    case AccountWorkspace::Shown::accountPage: {
+        // Short enough that the cards scroll.
+        x.home->resize(1100, 520);
+        x.home->setShowAccounts(true);
+        AccountPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<AccountPage *>(x.home->current()))
+                                     && page->findChild<QWidget *>(QStringLiteral("account-details")),
+                                 kWait);
+        keeps.screen = page;
+        keeps.closes = {QStringLiteral("account-checks-list")};
+        AccountController *accounts = x.home->accounts();
+        keeps.rebuilds = {
+            {QStringLiteral("the accounts' notice"), [accounts] { Q_EMIT accounts->changed(); }},
+            {QStringLiteral("a read's answer"),
+             [&x, accounts] {
+                 x.home->startRefresh();
+                 QTRY_VERIFY_WITH_TIMEOUT(!accounts->loading(), kWait);
+             }},
+        };
+        break;
+    }
+    case AccountWorkspace::Shown::tressane: {
+        x.home->resize(1100, 560);
+        x.home->openTressane(account);
+        TressanePage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<TressanePage *>(x.home->current())) && page->settings() && !page->busy(),
+                                 kWait);
+        auto *edit = page->content()->findChild<QPushButton *>(QStringLiteral("tressane-edit"));
+        QVERIFY(edit);
+        edit->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->editing() && !page->busy(), kWait);
+        keeps.screen = page;
+        keeps.field = QStringLiteral("tressane.risk");
+        keeps.sections = false;
+        keeps.rebuilds = {
+            {QStringLiteral("the risk unit"),
+             [page] {
+                 auto *choice = page->findChild<QComboBox *>(QStringLiteral("tressane-risk-mode"));
+                 const int other = 1 - choice->currentIndex();
+                 choice->setCurrentIndex(other);
+                 Q_EMIT choice->activated(other);
+             }},
+        };
+        break;
+    }
+    case AccountWorkspace::Shown::setup: {
+        x.home->resize(1100, 520);
+        x.home->openSetup(account, false);
+        NativeSetupPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = qobject_cast<NativeSetupPage *>(x.home->current())) && page->progress()
+                                     && !page->loading(),
+                                 kWait);
+        keeps.screen = page;
+        keeps.field = QStringLiteral("setup-password");
+        keeps.rebuilds = {
+            {QStringLiteral("a read's answer"),
+             [&x, page] {
+                 const int before = x.server.count(QStringLiteral("GET"), QStringLiteral("/api/accounts/native-setup"));
+                 page->refreshButton()->click();
+                 QTRY_VERIFY_WITH_TIMEOUT(
+                     x.server.count(QStringLiteral("GET"), QStringLiteral("/api/accounts/native-setup")) > before && !page->loading(),
+                     kWait);
+             }},
+        };
+        break;
+    }
+    default:
+        QFAIL("no such screen");
+    }
+    checkRebuildKeeps(keeps);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
@@ -477,12 +478,12 @@ void NativeSetupPage::updateControls()
 
 void NativeSetupPage::refresh()
 {
-    // Hiding the held controls moves the focus away; the control that had it gets it back.
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && focused != m_password && focused != m_confirm && focused != m_setupButton
-        && focused != m_refreshButton && focused != m_backButton && focused != m_connectionButton)
-        focused = nullptr;
-    const int cursor = m_password->cursorPosition();
+    // What the member opened, focused and scrolled comes back in the new cards.
+    kitRebuild(this, [this] { fillCards(); });
+}
+
+void NativeSetupPage::fillCards()
+{
     holdControls();
     // Each card's content is filled before it is shown: shown, every widget added would be shown on its own,
     // each with a layout pass, and the page painted before they settle and again after.
@@ -500,11 +501,6 @@ void NativeSetupPage::refresh()
     rebuild(m_progressCard, &NativeSetupPage::buildProgress);
     rebuild(m_mainCard, &NativeSetupPage::buildMain);
     keepLeftControls();
-    if (focused && focused->isVisible() && focused->isEnabled()) {
-        focused->setFocus(Qt::OtherFocusReason);
-        if (focused == m_password)
-            m_password->setCursorPosition(cursor);
-    }
 }
 
 void NativeSetupPage::buildProgress(QVBoxLayout *column)
@@ -698,8 +694,10 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
         auto *id = new QLabel(QStringLiteral("Setup ID · ") + *m_progress->operationId);
         id->setTextFormat(Qt::PlainText); // the server's id
         id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        column->addWidget(new DezExpansionTile(text(QStringLiteral("Setup details"), TextRole::titleSmall), nullptr,
-                                               {id}, DezExpansionTile::Options{}));
+        auto *details = new DezExpansionTile(text(QStringLiteral("Setup details"), TextRole::titleSmall), nullptr, {id},
+                                             DezExpansionTile::keyed(this, QStringLiteral("setup-details")));
+        details->setObjectName(QStringLiteral("setup-details"));
+        column->addWidget(details);
     }
 }
 

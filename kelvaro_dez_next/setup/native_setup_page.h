@@ -95,6 +95,7 @@ private:
     void lifecycleChanged(AppLifecycleState state);
     bool current(quint64 generation) const { return !m_closed && generation == m_loadGeneration; }
     void refresh();
+    void fillCards();
     // The counter and the set-up button, which follow the field and the tick without a rebuild.
     void updateControls();
     void arrange();

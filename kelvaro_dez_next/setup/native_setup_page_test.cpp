@@ -11,6 +11,7 @@
 #include "platform/dez_origin.h"
 #include "testing/announcements.h"
 #include "testing/fake_clock.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/run_task.h"
@@ -389,6 +390,38 @@ private Q_SLOTS:
             QStringLiteral("More than one installation record needs review. Dez will not install another connector.")));
         QCOMPARE(page->setupButton()->text(), QStringLiteral("Recheck this setup · keep paused"));
         QVERIFY(page->shownTexts().contains(QStringLiteral("Setup ID · ") + SetupRoutes::uuid(5)));
+    }
+
+    // A re-read makes the cards again under the member: the setup details they opened, the
+    // password they type and where they scrolled stay.
+    void aReReadKeepsWhatTheMemberHeld()
+    {
+        routes->states[kId].phase = QStringLiteral("attention");
+        routes->states[kId].operationId = SetupRoutes::uuid(5);
+        routes->states[kId].code = QStringLiteral("MULTIPLE_INSTALLATIONS_REVIEW");
+        open(700);
+        page->resize(700, 420);
+        activate();
+        RebuildKeeps keeps;
+        keeps.screen = page.get();
+        keeps.field = QStringLiteral("setup-password");
+        keeps.typed = QStringLiteral("s3c");
+        keeps.rebuilds = {
+            {QStringLiteral("a read's answer"),
+             [this] {
+                 const int before = gets();
+                 page->refreshButton()->click();
+                 QVERIFY(spinUntil([&] { return gets() > before && !page->loading(); }));
+             }},
+            {QStringLiteral("the page coming back"),
+             [this] {
+                 const int before = gets();
+                 AppLifecycle::instance().notify(AppLifecycleState::hidden);
+                 AppLifecycle::instance().notify(AppLifecycleState::resumed);
+                 QVERIFY(spinUntil([&] { return gets() > before && !page->loading(); }));
+             }},
+        };
+        checkRebuildKeeps(keeps);
     }
 
     void answerOfThePreviousAccountIsDropped()

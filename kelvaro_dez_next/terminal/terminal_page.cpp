@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
@@ -349,6 +350,7 @@ QLineEdit *TerminalPage::field(const QString &label, QVBoxLayout *column,
 {
     auto *name = line(label, TextStyle{12, 500}, kGrey);
     auto *input = new QLineEdit;
+    setKitKey(input, QStringLiteral("terminal-field:") + label);
     input->setAccessibleName(label);
     input->setPlaceholderText(label);
     input->setMinimumHeight(38);
@@ -528,6 +530,17 @@ QWidget *TerminalPage::buildDock()
 }
 
 void TerminalPage::refresh()
+{
+    // A new frame takes the ticket in: the field the member typed in (given back once the ticket
+    // is open to input again) and the place they scrolled to come with it.
+    const QString frame = QStringLiteral("%1|%2").arg(m_state->busy()).arg(m_state->pending());
+    if (frame != m_frameKey || !m_scaffold)
+        kitRebuild(this, [this] { showState(); });
+    else
+        showState();
+}
+
+void TerminalPage::showState()
 {
     rebuildFrame();
     const TerminalPageState &s = *m_state;

@@ -101,6 +101,7 @@ protected:
 
 private:
     void refresh();
+    void showState();
     void arrange();
     void rebuildFrame();
     void refreshTicket();

@@ -21,6 +21,7 @@
 #include "testing/routes/trading_frames.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/test_main.h"
 #include "testing/transport_later_read.h"
 
@@ -400,6 +401,29 @@ private Q_SLOTS:
         QVERIFY(!state()->pending());
         QVERIFY(page->lotsInput()->isEnabled());
         QVERIFY(page->reviewBuyButton()->isEnabled());
+    }
+
+    // A review makes the page's frame again while it runs and once it ends: the field the member
+    // typed in and the place they scrolled to stay.
+    void aReviewKeepsTheFieldAndThePlace()
+    {
+        openPage();
+        page->resize(1200, 520);
+        RebuildKeeps keeps;
+        keeps.screen = page.get();
+        keeps.field = kitKey(page->lotsInput());
+        keeps.typed = QStringLiteral("0"); // 0.010 lots, a lot size the ticket sends
+        keeps.sections = false;
+        keeps.rebuilds = {
+            {QStringLiteral("a review and its cancel"),
+             [this] {
+                 page->reviewSellButton()->click();
+                 QTRY_VERIFY(state()->pending() && !state()->busy());
+                 page->cancelReviewButton()->click();
+                 QTRY_VERIFY(!state()->intent().has_value() && !state()->busy() && !state()->pending());
+             }},
+        };
+        checkRebuildKeeps(keeps);
     }
 
     void reviewCountsDownWithdrawsConsentAndSubmits()

@@ -9,6 +9,8 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/research/strategy_rules_review.h"
 
 #include <QCheckBox>
@@ -421,6 +423,12 @@ void TressaneControlPanel::outcome(const QString &title, const QString &text)
 
 void TressaneControlPanel::rebuild()
 {
+    // Made again on the member's own choices too: what they opened, focused and scrolled comes back.
+    kitRebuild(this, [this] { buildBody(); });
+}
+
+void TressaneControlPanel::buildBody()
+{
     if (m_body) {
         // Built again from inside one of its own buttons' signals: the old one goes later.
         m_body->hide();
@@ -470,10 +478,14 @@ void TressaneControlPanel::rebuild()
     if (m_busy) {
         column->addWidget(progressLine(body));
     }
+    KitLiveRegion *messageSaid = kitLiveRegion(this, QStringLiteral("live:control-message"));
     if (m_message) {
         auto *line = text(*m_message, TextRole::bodyMedium, body, QStringLiteral("control-message"));
-        announce(line);
+        line->setAccessibleDescription(QStringLiteral("live"));
+        messageSaid->place(line, *m_message);
         column->addWidget(line);
+    } else {
+        messageSaid->clear();
     }
     if (m_selecting && m_controlState)
         column->addWidget(selectionReview(body));

@@ -78,6 +78,7 @@ private:
     void outcome(const QString &title, const QString &text);
     void changed();
     void rebuild();
+    void buildBody();
     QWidget *controlsBody(QWidget *parent);
     QWidget *selectionReview(QWidget *parent);
     QWidget *startReview(QWidget *parent);

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "testing/announcements.h"
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
@@ -281,6 +282,32 @@ private Q_SLOTS:
         QCOMPARE(panel->message().value_or(QString()), QStringLiteral("Tressane selected · entries paused."));
         QCOMPARE(f->bots->selections.size(), 1);
         QVERIFY(texts().contains(QStringLiteral("Last confirmed selection: Tressane. Start checks the engine again.")));
+    }
+
+    // The panel's outcome is read out when it is new, not again at each poll that shows it.
+    void theMessageIsHeardOncePerSentence()
+    {
+        f.reset();
+        f = std::make_unique<AutomationFixture>(false);
+        Announcements heard;
+        open(false);
+        press("control-select");
+        QTRY_VERIFY(panel->selecting() && !panel->busy());
+        tick();
+        press("control-confirm-select");
+        QTRY_VERIFY(!panel->busy() && !panel->selecting());
+        const QString said = QStringLiteral("Tressane selected · entries paused.");
+        QCOMPARE(panel->message().value_or(QString()), said);
+        QTRY_COMPARE(heard.said().count(said), 1);
+        for (int poll = 0; poll < 2; ++poll) {
+            QTRY_VERIFY(panel->pollTimer().isActive());
+            const int reads = f->server.count(QStringLiteral("GET"), QStringLiteral("/api/tressane"));
+            fire(panel->pollTimer());
+            QTRY_VERIFY(f->server.count(QStringLiteral("GET"), QStringLiteral("/api/tressane")) > reads && !panel->busy());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(panel->message().value_or(QString()), said);
+        QCOMPARE(heard.said().count(said), 1);
     }
 
     void aSelectionReviewRunsOutAfterThirtySeconds()

@@ -13,6 +13,8 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/research/strategy_rules_review.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
@@ -704,6 +706,12 @@ void TressanePage::keep(QWidget *widget)
 
 void TressanePage::rebuild()
 {
+    // Made again on the member's own choices too: what they opened, focused and scrolled comes back.
+    kitRebuild(this, [this] { buildBody(); });
+}
+
+void TressanePage::buildBody()
+{
     m_scaffold->setBusy(m_busy);
     m_refreshAction->setEnabled(!m_busy);
     // The editor and the control panel keep their own state across the page's changes.
@@ -738,10 +746,14 @@ void TressanePage::rebuild()
     }
     row->addLayout(main, 1);
 
+    KitLiveRegion *messageSaid = kitLiveRegion(this, QStringLiteral("live:tressane-message"));
+    if (!m_message)
+        messageSaid->clear();
     if (m_message) {
         auto *box = card(QColor::fromRgba(kWhite), body, QStringLiteral("tressane-message-card"));
         auto *line = text(*m_message, TextRole::bodyMedium, box, QStringLiteral("tressane-message"));
-        announce(line);
+        line->setAccessibleDescription(QStringLiteral("live"));
+        messageSaid->place(line, *m_message);
         box->layout()->addWidget(line);
         auto *again = button(QStringLiteral("Refresh saved settings"), kRefreshGlyph, QStringLiteral("tressane-refresh"), box);
         again->setEnabled(!m_busy);
@@ -894,7 +906,8 @@ QWidget *TressanePage::reviewCard(QWidget *parent)
             researchLines << fact(rule.second, ruleValue(value), nullptr);
     }
     auto *tile = new DezExpansionTile(text(QStringLiteral("Review research rules"), TextRole::titleSmall, nullptr), nullptr,
-                                      researchLines, {}, box);
+                                      researchLines, DezExpansionTile::keyed(this, QStringLiteral("tressane-research-rules")),
+                                      box);
     tile->setObjectName(QStringLiteral("tressane-research-rules"));
     column->addWidget(tile);
     if (rules.value(u"partialEnabled") == QJsonValue(true))

@@ -92,6 +92,7 @@ private:
     void fillFields(const TressaneSettings &settings);
     void prefillSymbol();
     void rebuild();
+    void buildBody();
     void updateEditor();
     QWidget *buildEditor();
     QWidget *summaryCard(bool wide, QWidget *parent);

@@ -5,7 +5,10 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "testing/announcements.h"
 #include "testing/automation_fixture.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
@@ -284,6 +287,68 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->busy());
         QCOMPARE(page->field(QStringLiteral("commission"))->text(), QStringLiteral("7"));
         QCOMPARE(backs, 0);
+    }
+
+    // What the member opened, typed and scrolled survives each of the page's rebuilds.
+    void whatTheMemberHeldSurvivesEveryRebuild_data()
+    {
+        QTest::addColumn<bool>("reviewing");
+        QTest::newRow("editing") << false;
+        QTest::newRow("reviewing") << true;
+    }
+    void whatTheMemberHeldSurvivesEveryRebuild()
+    {
+        QFETCH(bool, reviewing);
+        open();
+        page->resize(700, 460);
+        RebuildKeeps keeps;
+        keeps.screen = page.get();
+        const auto unit = [this](const char *name) {
+            auto *choice = page->findChild<QComboBox *>(QLatin1String(name));
+            const int other = 1 - choice->currentIndex();
+            choice->setCurrentIndex(other);
+            Q_EMIT choice->activated(other);
+        };
+        if (reviewing) {
+            reviewEdited();
+            keeps.rebuilds = {
+                {QStringLiteral("the consent"), [this] { page->content()->findChild<QCheckBox *>(QStringLiteral("tressane-consent"))->click(); }},
+                {QStringLiteral("the review running out"),
+                 [this] { QMetaObject::invokeMethod(const_cast<QTimer *>(&page->expiryTimer()), "timeout"); }},
+            };
+        } else {
+            press("tressane-edit");
+            keeps.field = QStringLiteral("tressane.risk");
+            keeps.sections = false;
+            keeps.rebuilds = {
+                {QStringLiteral("the risk unit"), [unit] { unit("tressane-risk-mode"); }},
+                {QStringLiteral("the daily limit unit"), [unit] { unit("tressane-daily-mode"); }},
+            };
+        }
+        checkRebuildKeeps(keeps);
+    }
+
+    // The page's message is read out when it is new, not again at each rebuild that shows it.
+    void theMessageIsHeardOncePerSentence()
+    {
+        Announcements heard;
+        open();
+        press("tressane-edit");
+        f->editAnswer([](QJsonObject &a) {
+            QJsonObject configuration = a.value(u"configuration").toObject();
+            configuration.insert(QStringLiteral("commissionPerLot"), 8);
+            a.insert(QStringLiteral("configuration"), configuration);
+        });
+        press("tressane-review");
+        const QString said = page->message().value_or(QString());
+        QVERIFY(!said.isEmpty());
+        QTRY_COMPARE(heard.said().count(said), 1);
+        auto *risk = page->findChild<QComboBox *>(QStringLiteral("tressane-risk-mode"));
+        risk->setCurrentIndex(1);
+        Q_EMIT risk->activated(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->message().value_or(QString()), said);
+        QCOMPARE(heard.said().count(said), 1);
     }
 
     void theBackActionWaitsForARunningRequest()

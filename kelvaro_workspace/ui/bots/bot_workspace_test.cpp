@@ -18,6 +18,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/screen_place.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/test_main.h"
 
 #include <QCheckBox>
@@ -197,6 +198,7 @@ private Q_SLOTS:
     void eachWidgetIsStyledOnceAsTheScreenOpens();
     void theFoldedSectionsComeAfterTheFirstPaint_data();
     void theFoldedSectionsComeAfterTheFirstPaint();
+    void theSettingsFormKeepsWhatTheMemberHeld();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
     void theSettingsComeInTheOrderTheirDefaultsWereWritten();
@@ -686,6 +688,26 @@ void BotWorkspaceTest::theOutcomeIsReadOutWhenItsSentenceChanges()
     QTimer::singleShot(0, x.screen, [&turned] { turned = true; });
     QTRY_VERIFY(turned);
     QCOMPARE(said.size(), 1);
+}
+
+// The settings form is made again at every keystroke and switch: the sections the member opened,
+// the field they type in and where they scrolled stay.
+void BotWorkspaceTest::theSettingsFormKeepsWhatTheMemberHeld()
+{
+    Screen x;
+    x.window->resize(700, 600);
+    x.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(x.window.get()));
+    RebuildKeeps keeps;
+    keeps.screen = x.screen;
+    keeps.field = u"bot-setting:TP_Value"_s;
+    keeps.typed = u"25"_s;
+    keeps.rebuilds = {
+        {u"a switch"_s, [&x] { x.window->findChild<QPushButton *>(u"bot-switch:EnableBasketSL"_s)->click(); }},
+        {u"a read's answer"_s, [&x] { x.reload(); }},
+        {u"the store's notice"_s, [&x] { Q_EMIT x.f.store->changed(); }},
+    };
+    checkRebuildKeeps(keeps);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/bots/bot_settings_presets.h"
 #include "kelvaro_workspace/ui/bots/settings_fields.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_button.h"
@@ -417,13 +418,13 @@ void InlineBotSettings::scheduleRebuild()
 
 void InlineBotSettings::rebuild()
 {
-    // The member keeps typing in the same input across a rebuild.
-    QString focused;
-    int cursor = -1;
-    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && m_body && m_body->isAncestorOf(edit)) {
-        focused = edit->objectName();
-        cursor = edit->cursorPosition();
-    }
+    // The member keeps typing in the same input across a rebuild, in the sections they opened,
+    // where they scrolled.
+    kitRebuild(this, [this] { buildAgain(); });
+}
+
+void InlineBotSettings::buildAgain()
+{
     // What the old body holds of the host's is kept out of its deletion; the first build places
     // the picker straight from where the host made it.
     if (m_contractPicker && m_body)
@@ -441,7 +442,7 @@ void InlineBotSettings::rebuild()
     // styled again with all it holds, at every level it is moved up.
     m_body = buildBody();
     if (old) {
-        m_column->replaceWidget(old, m_body);
+        delete m_column->replaceWidget(old, m_body);
         old->hide();
         old->deleteLater();
     } else {
@@ -465,12 +466,6 @@ void InlineBotSettings::rebuild()
                 self->fillFolded();
         });
         idle->start(0);
-    }
-    if (!focused.isEmpty()) {
-        if (auto *edit = m_body->findChild<QLineEdit *>(focused); edit && edit->isEnabled()) {
-            edit->setFocus(Qt::OtherFocusReason);
-            edit->setCursorPosition(std::min<int>(cursor, edit->text().size()));
-        }
     }
     Q_EMIT stateChanged();
 }
@@ -529,7 +524,7 @@ QWidget *InlineBotSettings::buildBody()
         column->addWidget(groupCard(group, groups.value(group)));
     if (!advanced.isEmpty()) {
         // Folded, its sections are hidden: they may come after the first paint (fillFolded).
-        const bool later = m_foldedLater && !m_open.value(kAdvancedKey, false);
+        const bool later = m_foldedLater && !kitSectionStore(this)->expanded(kAdvancedKey).value_or(false);
         qsizetype count = 0;
         QList<QWidget *> cards;
         for (const QString &group : advanced) {
@@ -541,17 +536,13 @@ QWidget *InlineBotSettings::buildBody()
                                                        : QString::number(count) + QStringLiteral(" more settings · optional");
         auto *sub = new DezText(subtitle, TextRole::bodySmall);
         sub->setMuted(true);
-        DezExpansionTile::Options options;
+        DezExpansionTile::Options options = DezExpansionTile::keyed(this, kAdvancedKey);
         options.maintainState = true;
-        options.initiallyExpanded = m_open.value(kAdvancedKey, false);
         auto *tile = new DezExpansionTile(new DezText(QStringLiteral("Advanced"), TextRole::titleSmall), sub, cards,
                                           options, body);
         tile->setObjectName(QStringLiteral("inline-bot-advanced"));
         connect(tile, &DezExpansionTile::expansionChanged, this, [self](bool open) {
-            if (!self)
-                return;
-            self->m_open.insert(kAdvancedKey, open);
-            if (open)
+            if (self && open)
                 self->fillFolded();
         });
         column->addWidget(tile);
@@ -668,21 +659,15 @@ QWidget *InlineBotSettings::groupCard(const QString &group, const QList<QJsonObj
     const QString key = QStringLiteral("inline-bot:") + group;
     static const QStringList openAtFirst{QStringLiteral("LOT SETTINGS"), QStringLiteral("TRADING DIRECTION"),
                                          QStringLiteral("EQUITY PROTECTION")};
-    DezExpansionTile::Options options;
+    DezExpansionTile::Options options = DezExpansionTile::keyed(this, key, kind() == Kind::other && openAtFirst.contains(group));
     options.maintainState = true;
     options.dense = nativeDesktop();
-    options.initiallyExpanded = m_open.value(key, kind() == Kind::other && openAtFirst.contains(group));
     auto *sub = new DezText(QString::number(fields.size()) + QStringLiteral(" settings · ")
                                 + (nativeDesktop() ? QStringLiteral("expand to review") : QStringLiteral("tap to review")),
                             TextRole::bodySmall);
     sub->setMuted(true);
     auto *tile = new DezExpansionTile(new DezText(botGroupTitle(group), TextRole::titleSmall), sub, {columns(inputs)}, options);
     tile->setObjectName(QStringLiteral("inline-bot-group:") + group);
-    QPointer self(this);
-    connect(tile, &DezExpansionTile::expansionChanged, this, [self, key](bool open) {
-        if (self)
-            self->m_open.insert(key, open);
-    });
     return tile;
 }
 
@@ -981,9 +966,10 @@ std::optional<QJsonObject> InlineBotSettings::readDraft()
 
 void InlineBotSettings::openEverySection()
 {
-    m_open.insert(kAdvancedKey, true);
+    KitSectionStore *sections = kitSectionStore(this);
+    sections->setExpanded(kAdvancedKey, true);
     for (const QJsonObject &field : m_inputs.schema)
-        m_open.insert(QStringLiteral("inline-bot:") + groupOf(field), true);
+        sections->setExpanded(QStringLiteral("inline-bot:") + groupOf(field), true);
 }
 
 void InlineBotSettings::scrollToFirstInvalid()

@@ -118,6 +118,7 @@ private:
     Kind kind() const;
     void restore(const QJsonObject &map);
     void rebuild();
+    void buildAgain();
     void scheduleRebuild();
     void arrangeColumns(int wanted);
     QWidget *buildBody();
@@ -169,7 +170,6 @@ private:
     qint64 m_editingRevision = 0;
     bool m_edited = false;
     QHash<QString, QString> m_texts;
-    QHash<QString, bool> m_open; // section open states by storage key
     QString m_goldDollars;
     bool m_goldMode = false;
     bool m_showErrors = false;

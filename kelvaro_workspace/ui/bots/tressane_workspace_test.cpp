@@ -14,6 +14,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/run_task.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/test_main.h"
 
 #include <QLineEdit>
@@ -369,6 +370,30 @@ private Q_SLOTS:
                               u"liveRiskValue"_s, u"dailyLoss"_s, u"dailyLossMode"_s, u"maxSpreadPoints"_s,
                               u"deviationPoints"_s, u"maxDriftR"_s, u"commissionPerLot"_s}));
         QCOMPARE(x.tressane.configures.first().value(u"config"_s).toObject().value(u"deviationPoints"_s), QJsonValue(20.5));
+    }
+
+    // The page updates in place: each poll, push and choice of a unit leaves the member's sections,
+    // field and scroll as they were.
+    void whatTheMemberHeldSurvivesEveryUpdate()
+    {
+        Page x;
+        x.open();
+        x.read();
+        x.host.resize(1100, 600);
+        QTRY_VERIFY(!x.page->busy());
+        RebuildKeeps keeps;
+        keeps.screen = x.page;
+        keeps.field = u"tressane-risk:input"_s;
+        keeps.rebuilds = {
+            {u"the daily limit's unit"_s, [&x] { x.page->findChild<QToolButton *>(u"tressane-daily-unit-amount"_s)->click(); }},
+            {u"a poll's answer"_s,
+             [&x] {
+                 const int before = x.reads();
+                 startDetached(x.page->load());
+                 QTRY_VERIFY(x.reads() > before && !x.page->busy());
+             }},
+        };
+        checkRebuildKeeps(keeps);
     }
 
     void editSettingsBringsTheFormIntoView_data()

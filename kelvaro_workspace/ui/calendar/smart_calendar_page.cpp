@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
 #include "kelvaro_workspace/ui/calendar/calendar_icons.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -611,6 +612,12 @@ void SmartCalendarPage::rebuild()
 {
     if (m_disposed)
         return;
+    // The analyses the member opened or closed and the place they scrolled to come back.
+    kitRebuild(this, [this] { buildContent(); });
+}
+
+void SmartCalendarPage::buildContent()
+{
     // The table's resource of the key, which is another one after a session change.
     std::shared_ptr<Resource> resource = m_store ? m_store->resource(kKey) : std::make_shared<Resource>();
     if (resource != m_viewed) {
@@ -1044,8 +1051,8 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
             } else {
                 inside = _breakdown(breakdown, this);
             }
-            DezExpansionTile::Options options;
-            options.initiallyExpanded = analysisFirst;
+            const DezExpansionTile::Options options
+                = DezExpansionTile::keyed(this, QStringLiteral("calendar-read-analysis:") + event.id, analysisFirst);
             auto *tile = new DezExpansionTile(label(QStringLiteral("Read analysis"), TextRole::labelLarge), nullptr, {inside}, options);
             tile->setObjectName(QStringLiteral("calendar-read-analysis"));
             column->addWidget(tile);

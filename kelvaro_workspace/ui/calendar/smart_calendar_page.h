@@ -62,6 +62,7 @@ public:
 private:
     void storeChanged();
     void rebuild();
+    void buildContent();
     // Takes the column's widgets from that place on out of the page.
     void clearFrom(int index);
     // The list the chips choose, the notes not in it and the source lines, under the chips.

@@ -11,6 +11,7 @@
 #include "testing/fake_clock.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/rebuild_keeps.h"
 #include "testing/screen_place.h"
 #include "testing/test_main.h"
 #include "testing/update_stream.h"
@@ -151,6 +152,43 @@ private Q_SLOTS:
         settled();
         changes = ScreenPlace::of(x.page).since(before);
         QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+    }
+
+    // A reload that brings another calendar makes the page again: the analyses the member opened
+    // stay open and the view stays where they scrolled.
+    void aNewCalendarKeepsWhatTheMemberOpened()
+    {
+        QJsonObject answer = demoSmartCalendar(kNow.toMSecsSinceEpoch());
+        PageFixture x(answer);
+        x.open(std::nullopt, QSize(1200, 600));
+        QTRY_VERIFY(x.find(QStringLiteral("calendar-summary")) && x.find<QToolButton>(QStringLiteral("calendar-refresh"))->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(&x.stack));
+        settled();
+        int round = 0;
+        const auto anotherCalendar = [&x, &answer, &round] {
+            // A new figure on the first upcoming release.
+            QJsonArray events = answer.value(u"events").toArray();
+            for (qsizetype i = 0; i < events.size(); ++i) {
+                QJsonObject event = events.at(i).toObject();
+                if (event.value(u"at").toDouble() > double(kNow.toMSecsSinceEpoch())) {
+                    event.insert(QStringLiteral("forecast"), QStringLiteral("0.%1%").arg(++round));
+                    events.replace(i, event);
+                    break;
+                }
+            }
+            answer.insert(QStringLiteral("events"), events);
+            x.calendar.setAnswer(answer);
+            const int before = x.f.sent(SmartCalendarPage::kPath);
+            x.find<QToolButton>(QStringLiteral("calendar-refresh"))->click();
+            QTRY_VERIFY(x.f.sent(SmartCalendarPage::kPath) > before
+                        && !x.f.store->resource(SmartCalendarPage::kKey)->loading());
+            settled();
+        };
+        RebuildKeeps keeps{x.page, QString(), QString(), {{QStringLiteral("a poll's answer"), anotherCalendar},
+                                                          {QStringLiteral("another poll's answer"), anotherCalendar}}};
+        // The saved notes open on their analysis; the member closes them.
+        keeps.closes = {QStringLiteral("calendar-read-analysis")};
+        checkRebuildKeeps(keeps);
     }
 
     // A reload in the background that brings the same calendar changes nothing on show, whatever

@@ -13,11 +13,48 @@ namespace dez {
 
 namespace {
 const QString kExpandedKey = QStringLiteral("expanded");
+const QString kSectionStoreName = QStringLiteral("kit-section-store");
+}
+
+std::optional<bool> KitSectionStore::expanded(const QString &key) const
+{
+    const auto found = m_expanded.constFind(key);
+    if (found == m_expanded.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void KitSectionStore::setExpanded(const QString &key, bool expanded)
+{
+    m_expanded.insert(key, expanded);
+}
+
+KitSectionStore *kitSectionStore(QObject *page)
+{
+    Q_ASSERT(page);
+    if (auto *found = page->findChild<KitSectionStore *>(kSectionStoreName, Qt::FindDirectChildrenOnly))
+        return found;
+    auto *store = new KitSectionStore(page);
+    store->setObjectName(kSectionStoreName);
+    return store;
+}
+
+DezExpansionTile::Options DezExpansionTile::keyed(QObject *page, QString key, bool initiallyExpanded)
+{
+    Options options;
+    options.key = std::move(key);
+    options.page = page;
+    options.initiallyExpanded = initiallyExpanded;
+    return options;
 }
 
 DezExpansionTile::DezExpansionTile(QWidget *title, QWidget *subtitle, QList<QWidget *> children, Options options, QWidget *parent)
     : QWidget(parent)
+    , m_key(options.key)
 {
+    Q_ASSERT(m_key.isEmpty() || options.page);
+    if (!m_key.isEmpty() && options.page)
+        m_sections = kitSectionStore(options.page);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -50,8 +87,10 @@ DezExpansionTile::DezExpansionTile(QWidget *title, QWidget *subtitle, QList<QWid
 
     if (options.controller)
         connect(options.controller, &DezExpansionController::expandRequested, this, &DezExpansionTile::setExpanded);
-    if (!m_tileStore.contains(kExpandedKey))
-        m_tileStore.insert(kExpandedKey, options.initiallyExpanded);
+    if (!m_tileStore.contains(kExpandedKey)) {
+        const std::optional<bool> kept = m_sections ? m_sections->expanded(m_key) : std::nullopt;
+        m_tileStore.insert(kExpandedKey, kept.value_or(options.initiallyExpanded));
+    }
     // An open body shows with the tile: shown here, it would be styled and laid out before the
     // tile is placed, then all over again in its place.
     if (!isExpanded())
@@ -69,6 +108,8 @@ void DezExpansionTile::setExpanded(bool expanded)
     if (expanded == isExpanded())
         return;
     m_tileStore.insert(kExpandedKey, expanded);
+    if (m_sections)
+        m_sections->setExpanded(m_key, expanded);
     m_body->setVisible(expanded);
     m_chevron->setCodePoint(expanded ? 0xE070 : 0xE06D);  // chevron-up when open
     Q_EMIT expansionChanged(expanded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -25,8 +26,26 @@ Q_SIGNALS:
     void expandRequested(bool expanded);
 };
 
-// An expandable section whose open state lives in a page store of its own, so it survives
-// rebuilds of what is inside it for as long as the tile lives.
+// The open states of a page's sections by their keys, for as long as the page lives.
+class KitSectionStore : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::optional<bool> expanded(const QString &key) const;
+    void setExpanded(const QString &key, bool expanded);
+    // The section under `key` starts again as its options say.
+    void forget(const QString &key) { m_expanded.remove(key); }
+
+private:
+    QHash<QString, bool> m_expanded;
+};
+
+// The section store of `page`, made at its first use; it goes with the page.
+KitSectionStore *kitSectionStore(QObject *page);
+
+// An expandable section. Given a key, its open state lives in the page's section store under
+// that key: a section made again with the same key opens as the member left it, one with a new
+// key starts as its options say. Without a key the state lives as long as the tile.
 class DezExpansionTile : public QWidget {
     Q_OBJECT
 public:
@@ -37,12 +56,18 @@ public:
         bool initiallyExpanded = false;
         DezExpansionController *controller = nullptr;
         bool dense = false;
+        QString key;
+        // Whose section store keeps the state under `key`.
+        QObject *page = nullptr;
     };
+    // Options of a section kept under `key` in the store of `page`.
+    static Options keyed(QObject *page, QString key, bool initiallyExpanded = false);
 
     DezExpansionTile(QWidget *title, QWidget *subtitle, QList<QWidget *> children, Options options, QWidget *parent = nullptr);
 
     bool isExpanded() const;
     void setExpanded(bool expanded);
+    const QString &key() const { return m_key; }
     QWidget *header() const { return m_header; }
     QWidget *body() const { return m_body; }
     // What the children keep (scroll offsets, nested open states) apart from the page around the tile.
@@ -57,6 +82,8 @@ protected:
 private:
     QVariantMap m_tileStore;
     QVariantMap m_childStore;
+    QString m_key;
+    QPointer<KitSectionStore> m_sections;
     QWidget *m_header;
     QWidget *m_body;
     class DezIcon *m_chevron;

@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/research/research_calendar_view.h"
 #include "kelvaro_workspace/ui/research/research_overview.h"
@@ -463,8 +464,8 @@ void ResearchPage::buildFrame()
                            "modeled."),
             TextStyle{12, 400, 0, 1.6, true});
         auto *methodTitle = new DezText(QStringLiteral("Research methodology & limitations"), TextStyle{12, 600});
-        DezExpansionTile::Options methodOptions;
-        auto *method = new DezExpansionTile(methodTitle, nullptr, {methodText}, methodOptions);
+        auto *method = new DezExpansionTile(methodTitle, nullptr, {methodText},
+                                            DezExpansionTile::keyed(this, QStringLiteral("desktop-research-methodology")));
         method->setObjectName(QStringLiteral("desktop-research-methodology"));
         auto *methodCard = new GlassCard(method);
         methodCard->setObjectName(QStringLiteral("research-methodology"));
@@ -502,7 +503,7 @@ void ResearchPage::buildFrame()
         helpText->setObjectName(QStringLiteral("research-help-text"));
         auto *helpTitle = new DezText(QStringLiteral("How this research works"), TextStyle{14, 600});
         // Built once per layout, so its open state outlives the rebuilds of the sections.
-        m_help = new DezExpansionTile(helpTitle, nullptr, {helpText}, DezExpansionTile::Options{});
+        m_help = new DezExpansionTile(helpTitle, nullptr, {helpText}, DezExpansionTile::keyed(this, QStringLiteral("research-help")));
         m_help->setObjectName(QStringLiteral("research-help"));
         auto *helpCard = new GlassCard(m_help);
         helpCard->setObjectName(QStringLiteral("research-help-card"));
@@ -528,6 +529,12 @@ void ResearchPage::refresh()
 {
     if (m_state->disposed())
         return;
+    // The parts made again give back what the member opened, chose in and scrolled.
+    kitRebuild(this, [this] { renew(); });
+}
+
+void ResearchPage::renew()
+{
     if (m_builtDesktop != int(nativeDesktop()))
         buildFrame();
     if (m_export)
@@ -549,7 +556,7 @@ void ResearchPage::refresh()
 
     QWidget *card = runCard();
     if (m_runCard) {
-        m_column->replaceWidget(m_runCard, card);
+        delete m_column->replaceWidget(m_runCard, card);
         // The old card may be the sender of the click that changed the state: it leaves the page
         // now and goes once the click is over.
         retire(m_runCard);
@@ -563,7 +570,7 @@ void ResearchPage::refresh()
         return;
     QWidget *section = sectionArea();
     if (m_section) {
-        m_column->replaceWidget(m_section, section);
+        delete m_column->replaceWidget(m_section, section);
         retire(m_section);
     } else {
         m_column->insertWidget(m_column->indexOf(m_switcher) + 1, section);
@@ -603,10 +610,12 @@ QWidget *ResearchPage::runCard()
     for (const QString &market : kMarkets)
         marketLabels << marketIdentity(market).pair;
     QComboBox *market = choices(QStringLiteral("research-market:") + state->instrument(), kMarkets, marketLabels, state->instrument());
+    setKitKey(market, QStringLiteral("research-market"));
     QStringList frameLabels;
     for (const QString &frame : kFrames)
         frameLabels << timeframeLabel(frame);
     QComboBox *frame = choices(QStringLiteral("research-frame:") + state->timeframe(), kFrames, frameLabels, state->timeframe());
+    setKitKey(frame, QStringLiteral("research-frame"));
     if (frame->count() > kFrames.size())
         frame->setItemText(frame->count() - 1, timeframeLabel(state->timeframe()));
     if (!desktop) {
@@ -633,6 +642,7 @@ QWidget *ResearchPage::runCard()
     const QDate today = researchToday();
     auto *period = new QComboBox;
     period->setObjectName(QStringLiteral("period-") + researchDay(state->start()) + u'-' + researchDay(state->end()));
+    setKitKey(period, QStringLiteral("research-period"));
     for (int months : researchPeriodPresets())
         period->addItem(researchPeriodLabel(months), months);
     period->addItem(QStringLiteral("Custom dates"), 0);

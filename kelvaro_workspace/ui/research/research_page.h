@@ -46,6 +46,7 @@ public:
 
 private:
     void refresh();
+    void renew();
     void buildFrame();
     QWidget *runCard();
     QWidget *banner();

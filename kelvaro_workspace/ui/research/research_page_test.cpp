@@ -15,6 +15,8 @@
 #include "kelvaro_workspace/ui/research/research_equity_painter.h"
 #include "kelvaro_workspace/ui/research/research_overview.h"
 #include "testing/fake_clock.h"
+#include "testing/rebuild_keeps.h"
+#include "testing/research_page_fixture.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/research_routes.h"
 #include "testing/routes/store_routes.h"
@@ -380,6 +382,49 @@ private Q_SLOTS:
     }
 
     // The member runs a test from the page and reads the report the server double streamed.
+    // A choice in the run card and a run's answer make the page's parts again: the methodology the
+    // member opened, the list they chose in and the place they scrolled to in the trades stay.
+    void aRebuildKeepsTheMembersChoiceAndPlace()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QJsonArray trades;
+        for (int i = 0; i < 20; ++i)
+            trades.append(QJsonObject{{QStringLiteral("time"), 1709647800 + i * 3600}, {QStringLiteral("bull"), i % 2 == 0},
+                                      {QStringLiteral("signal"), QStringLiteral("s%1").arg(i)},
+                                      {QStringLiteral("entryFill"), 2345.5}, {QStringLiteral("pnl"), 10.0},
+                                      {QStringLiteral("outcome"), QStringLiteral("Target")}});
+        QVERIFY(x.show(QJsonObject{{QStringLiteral("trades"), trades}}, 2));
+        x.window.resize(1300, 640);
+        x.stack->resize(1300, 640);
+        QComboBox *market = nullptr;
+        for (QComboBox *box : x.page->content()->findChildren<QComboBox *>()) {
+            if (box->objectName().startsWith(u"research-market:"))
+                market = box;
+        }
+        QVERIFY(market);
+        RebuildKeeps keeps;
+        keeps.screen = x.page;
+        keeps.field = kitKey(market);
+        keeps.typed.clear();
+        keeps.rebuilds = {
+            {QStringLiteral("another timeframe"),
+             [&x] {
+                 for (QComboBox *frame : x.page->content()->findChildren<QComboBox *>()) {
+                     if (!frame->objectName().startsWith(u"research-frame:") || frame->isHidden())
+                         continue;
+                     const int other = frame->currentIndex() == 0 ? 1 : 0;
+                     frame->setCurrentIndex(other);
+                     Q_EMIT frame->activated(other);
+                     return;
+                 }
+                 QFAIL("no timeframe list");
+             }},
+            {QStringLiteral("a run's answer"), [&x] { runTask(x.page->state()->_run()); }},
+        };
+        checkRebuildKeeps(keeps);
+    }
+
     void theRunButtonRunsAndCancels()
     {
         PageFixture x;

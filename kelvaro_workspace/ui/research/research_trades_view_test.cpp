@@ -154,9 +154,11 @@ private Q_SLOTS:
             if (figure->objectName() == u"research-trade-side" || figure->objectName() == u"research-trade-net")
                 QVERIFY2(figure->shownLines().size() == 1, qPrintable(figure->shownLines().join(u'|')));
         }
+        // The row as it stands: the grid's own cell rectangles are kept only from its last pass.
         for (int row = 1; row <= 2; ++row) {
-            QVERIFY2(grid->cellRect(row, 0).height() >= 54, qPrintable(QString::number(row)));
-            QVERIFY2(grid->cellRect(row, 0).height() <= 62, qPrintable(QString::number(grid->cellRect(row, 0).height())));
+            const int height = grid->itemAtPosition(row, 0)->widget()->height();
+            QVERIFY2(height >= 54, qPrintable(QString::number(row)));
+            QVERIFY2(height <= 62, qPrintable(QString::number(height)));
         }
     }
 
