@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/bots/bot_glyphs.h"
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -417,13 +418,15 @@ void SelectedBotPanel::present()
     const std::optional<QString> id = selected();
     showText(m_title, id ? botTitle(*id) : QStringLiteral("Checking selection…"));
     showText(m_status, statusLine());
+    // Heard once when it comes, not again with every notice that leaves it standing.
+    KitLiveRegion *messageSaid = kitLiveRegion(this, QStringLiteral("live:selected-bot-message"));
     if (m_message) {
         showText(m_messageLine, *m_message);
-        // Heard once when it comes, not again with every notice that leaves it standing.
-        if (m_announced != m_message)
-            tressane_view::announce(m_messageLine);
+        m_messageLine->setAccessibleDescription(QStringLiteral("live"));
+        messageSaid->place(m_messageLine, *m_message);
+    } else {
+        messageSaid->clear();
     }
-    m_announced = m_message;
     m_messageLine->setVisible(m_message.has_value());
     m_editingLine->setVisible(m_in.editing);
 }

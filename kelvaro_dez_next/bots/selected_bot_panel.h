@@ -145,7 +145,6 @@ private:
     QPointer<QWidget> m_control;
     Control m_controlKind = Control::none;
     QString m_pillLicense;
-    std::optional<QString> m_announced;
 };
 
 } // namespace dez

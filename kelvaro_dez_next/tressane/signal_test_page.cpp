@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -351,9 +352,14 @@ void SignalTestPage::rebuild()
     if (m_busy) {
         column->addWidget(progressLine(body));
     }
+    // Heard when the sentence is new, not again at every rebuild (a countdown tick rebuilds).
+    KitLiveRegion *messageSaid = kitLiveRegion(this, QStringLiteral("live:signal-message"));
+    if (!m_message)
+        messageSaid->clear();
     if (m_message) {
         auto *line = text(*m_message, TextRole::bodyMedium, body, QStringLiteral("signal-message"));
-        announce(line);
+        line->setAccessibleDescription(QStringLiteral("live"));
+        messageSaid->place(line, *m_message);
         column->addWidget(line);
     }
     column->addWidget(block(body));

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "testing/announcements.h"
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
@@ -146,6 +147,25 @@ private Q_SLOTS:
                  QStringLiteral("Pause requested. Existing positions were not closed. Refresh until the engine "
                                 "confirms paused entries."));
         QVERIFY(pushButton("signal-prepare"));
+    }
+
+    // The page's message is read out when it is new, not again at each rebuild that shows it.
+    void theMessageIsHeardOncePerSentence()
+    {
+        Announcements heard;
+        f->editAnswer([](QJsonObject &a) { a.insert(QStringLiteral("enabled"), true); });
+        open();
+        press("signal-pause");
+        const QString said = page->message().value_or(QString());
+        QVERIFY(!said.isEmpty());
+        QTRY_COMPARE(heard.said().count(said), 1);
+        page->setSide(QStringLiteral("sell"));
+        page->setSide(QStringLiteral("buy"));
+        bool turned = false; // the region reads out a turn after it is placed
+        QTimer::singleShot(0, page.get(), [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        QCOMPARE(page->message().value_or(QString()), said);
+        QCOMPARE(heard.said().count(said), 1);
     }
 
     void aLostSendIsFollowedNeverResent()

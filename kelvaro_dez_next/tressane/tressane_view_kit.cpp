@@ -121,11 +121,4 @@ void closeDialog(QWidget *parent, const QString &name, const QString &title, con
     dialog->open();
 }
 
-void announce(QWidget *line)
-{
-    line->setAccessibleDescription(QStringLiteral("live"));
-    QAccessibleEvent event(line, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace dez::tressane_view

@@ -35,8 +35,6 @@ QWidget *card(QColor colour, QWidget *parent, const QString &name = {});
 QWidget *progressLine(QWidget *parent);
 // A modal dialog with the title, the text and one "Close" button; it goes when closed.
 void closeDialog(QWidget *parent, const QString &name, const QString &title, const QString &text);
-// Announces a status line to screen readers.
-void announce(QWidget *line);
 
 inline constexpr char32_t kPowerGlyph = 0xE8AC;   // material "power_settings_new"
 inline constexpr char32_t kCheckGlyph = 0xE5CA;   // material "check"
