@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
@@ -30,6 +31,7 @@
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
+#include "testing/count_badge_seen.h"
 #include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
@@ -166,6 +168,7 @@ private Q_SLOTS:
     void opensTheLeasedStoreAndReadsTheAccountViews();
     void withoutAnAccountNothingIsReadAtOpening();
     void theHostStartsChatAndTheHeaderShowsItsBadge();
+    void thePhoneDocksChatPlaceWearsTheOneBadge();
     void chatOnLendsTheFeedItsShareHook();
     void aChatNoticeOpensItsConversationOverTheShell();
     void aConversationChosenInThePanelOpensOverTheShell();
@@ -300,6 +303,31 @@ void WorkspaceHostTest::theHostStartsChatAndTheHeaderShowsItsBadge()
     x.host.reset();
     QVERIFY(!chat); // ended with the workspace
     QVERIFY(!x.leased->disposed());
+}
+
+// On a phone the dock's Chat place counts the unread messages with the badge of the header's chat button.
+void WorkspaceHostTest::thePhoneDocksChatPlaceWearsTheOneBadge()
+{
+    setRunningPlatformForTesting(DezPlatform::android);
+    const auto restore = qScopeGuard([] {
+        setRunningPlatformForTesting(std::nullopt);
+        setWideTouchLayout(false);
+    });
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->resize(390, 844);
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QPointer<ChatController> chat(host->chat());
+    QTRY_VERIFY(chat && chat->enabled() && chat->unread() > 0);
+    const qint64 unread = chat->unread();
+    QTRY_VERIFY(host->shell()->phoneLayout() && host->shell()->dock());
+    QAbstractButton *place = nullptr;
+    QTRY_VERIFY((place = host->shell()->dock()->places().value(3)) && place->text() == u"Chat" && place->isVisible());
+    QVERIFY2(kitCountBadgeIn(place->grab().toImage(), unread),
+             qPrintable(QStringLiteral("the Chat place shows no kit badge of %1").arg(unread)));
+    x.host.reset();
 }
 
 void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
