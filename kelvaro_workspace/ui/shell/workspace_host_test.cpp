@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
@@ -30,10 +31,12 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "testing/count_badge_seen.h"
 #include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
+#include "testing/routes/affiliate_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/chat_routes.h"
@@ -181,6 +184,7 @@ private Q_SLOTS:
     void thePaymentPageOpensItsPathThroughTheAccountHome();
     void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
+    void theBankDetailsPageTakesTheWorkspacesAppBar();
     void theShellIsMadeInItsPlaceUnderTheNavigator();
     void theShellDrawsTheMembersGlassLevel();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
@@ -630,6 +634,34 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
     host->shell()->select(2);
     host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
     QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+// The payout bank details, opened from the Affiliates page, are pushed over the shell and head
+// themselves as every pushed page does: the kit's app bar, whose back chevron leads back.
+void WorkspaceHostTest::theBankDetailsPageTakesTheWorkspacesAppBar()
+{
+    Host x;
+    addAffiliateRoutes(x.fixture.server, demoAffiliates(QDateTime::currentMSecsSinceEpoch()));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    host->shell()->openDesktop(QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"));
+    QPushButton *open = nullptr;
+    QTRY_VERIFY((open = host->shell()->findChild<QPushButton *>(QStringLiteral("affiliates-bank"))) && open->isVisible());
+    open->click();
+    DezPageStack *navigator = DezPageStack::of(host->shell());
+    QTRY_VERIFY(qobject_cast<BankDetailsPage *>(navigator->topPage()) || navigator->topPage()->findChild<BankDetailsPage *>());
+    auto *bank = navigator->topPage()->findChild<PageAppBar *>();
+    QVERIFY2(bank, "the bank details page heads itself without the workspace's app bar");
+    QCOMPARE(bank->titleText()->text(), QStringLiteral("Payout bank details"));
+    QToolButton *back = bank->backButton();
+    QVERIFY(back);
+    QTRY_VERIFY(back->isVisible());
+    QVERIFY(back->text().isEmpty() && !back->icon().isNull()); // the kit's chevron, not a typed arrow
+    QCOMPARE(back->toolTip(), QStringLiteral("Back"));
+    back->click();
+    QTRY_COMPARE(navigator->topPage(), host->shell());
+    QVERIFY(host->shell()->findChild<AffiliatesPage *>()->isVisible());
 }
 
 void WorkspaceHostTest::theShellIsMadeInItsPlaceUnderTheNavigator()
