@@ -13,8 +13,27 @@
 
 namespace dez::testing {
 
+namespace detail {
+// No pixel of the line just around the box is the badge's red: the badge there ends where its
+// box does, it is not part of a larger red shape.
+inline bool endsAtItsBox(const QImage &picture, QRect box)
+{
+    const QRect ring = box.adjusted(-1, -1, 1, 1);
+    for (int y = ring.top(); y <= ring.bottom(); ++y) {
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            if (box.contains(x, y) || !picture.rect().contains(x, y))
+                continue;
+            if (picture.pixel(x, y) == KitCountBadge::kRed)
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace detail
+
 // Where `picture` shows the count badge of `count` exactly as the badge widget draws itself: every
-// pixel the badge covers whole (its antialiased rim shows what lies below, so it is left out).
+// pixel the badge covers whole (its antialiased rim shows what lies below, so it is left out), and
+// none of its red beyond its box.
 inline std::optional<QPoint> kitCountBadgeIn(const QImage &shown, qint64 count)
 {
     KitCountBadge badge(count);
@@ -36,7 +55,7 @@ inline std::optional<QPoint> kitCountBadgeIn(const QImage &shown, qint64 count)
                     }
                 }
             }
-            if (same)
+            if (same && detail::endsAtItsBox(picture, QRect(QPoint(x, y), alone.size())))
                 return QPoint(x, y);
         }
     }

@@ -53,6 +53,8 @@ KitCountBadge::KitCountBadge(qint64 count, QWidget *parent)
 {
     setObjectName(QStringLiteral("kit-count-badge"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // A row taller than the badge must not stretch it out of round.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void KitCountBadge::setCount(qint64 count)

@@ -31,6 +31,8 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/shell/dez_menu.h"
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "testing/count_badge_seen.h"
@@ -172,6 +174,7 @@ private Q_SLOTS:
     void withoutAnAccountNothingIsReadAtOpening();
     void theHostStartsChatAndTheHeaderShowsItsBadge();
     void thePhoneDocksChatPlaceWearsTheOneBadge();
+    void theMenusChatsRowWearsTheOneBadge();
     void chatOnLendsTheFeedItsShareHook();
     void aChatNoticeOpensItsConversationOverTheShell();
     void aConversationChosenInThePanelOpensOverTheShell();
@@ -331,6 +334,30 @@ void WorkspaceHostTest::thePhoneDocksChatPlaceWearsTheOneBadge()
     QTRY_VERIFY((place = host->shell()->dock()->places().value(3)) && place->text() == u"Chat" && place->isVisible());
     QVERIFY2(kitCountBadgeIn(place->grab().toImage(), unread),
              qPrintable(QStringLiteral("the Chat place shows no kit badge of %1").arg(unread)));
+    x.host.reset();
+}
+
+// The Dez menu's Chats row counts with the badge of the header's chat button, at its own size.
+void WorkspaceHostTest::theMenusChatsRowWearsTheOneBadge()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QPointer<ChatController> chat(host->chat());
+    QTRY_VERIFY(chat && chat->enabled() && chat->unread() > 0);
+    QWidget *brand = host->shell()->frame()->header()->brand();
+    QTest::mouseClick(brand, Qt::LeftButton, {}, brand->rect().center());
+    DezMenu *menu = nullptr;
+    QTRY_VERIFY((menu = host->findChild<DezMenu *>()));
+    QWidget *row = menu->row(QStringLiteral("chat-menu-entry"));
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible() && row->width() > 0);
+    QVERIFY2(kitCountBadgeIn(row->grab().toImage(), chat->unread()),
+             qPrintable(QStringLiteral("the Chats row shows no kit badge of %1").arg(chat->unread())));
+    closeDezPanel(menu, QVariant());
     x.host.reset();
 }
 
