@@ -152,9 +152,12 @@ void NotificationMenuItem::paintEvent(QPaintEvent *)
     const QRectF bell(8, 0, 36, height());
     paintGlyph(painter, bell, kMenuBellGlyph, 20, theme.textColour());
     if (m_unread > 0) {
-        // The badge of the header's bell, over the bell's upper right.
-        const QPoint at(int(bell.center().x()) + 2, int(bell.center().y()) - 17);
-        paintKitCountBadge(painter, QRect(at, kitCountBadgeSize(m_unread)), m_unread);
+        // The badge of the header's bell, over the bell's upper right; a wide count grows toward
+        // the bell rather than into the title.
+        const QSize size = kitCountBadgeSize(m_unread);
+        const QPoint at(std::min(int(bell.center().x()) + 2, int(bell.right()) + 10 - size.width()),
+                        int(bell.center().y()) - 17);
+        paintKitCountBadge(painter, QRect(at, size), m_unread);
     }
     const double x = bell.right() + 12;
     QFont title = theme.text(TextRole::bodyLarge).font();
