@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/blur.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_count_badge.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
@@ -90,17 +91,10 @@ protected:
         const QFontMetrics metrics(label.font());
         p.drawText(QRectF(2, top + 26, width() - 4, labelHeight), Qt::AlignHCenter | Qt::AlignVCenter,
                    metrics.elidedText(text(), Qt::ElideRight, width() - 4));
-        const QString badge = dockBadgeText(m_item.unread);
-        if (!badge.isEmpty()) {
-            const QFont badgeFont = TextStyle{9, 700}.font();
-            const double w = std::max(16.0, QFontMetricsF(badgeFont).horizontalAdvance(badge) + 8);
-            const QRectF r(width() / 2.0 + 4, top - 4, w, 16);
-            p.setPen(Qt::NoPen);
-            p.setBrush(argb(0xFFD64545));
-            p.drawRoundedRect(r, 8, 8);
-            p.setFont(badgeFont);
-            p.setPen(Qt::white);
-            p.drawText(r, Qt::AlignCenter, badge);
+        if (m_item.unread > 0) {
+            // The workspace's one count badge, over the icon's upper right.
+            const QPoint at(width() / 2 + 4, int(top) - 5);
+            paintKitCountBadge(p, QRect(at, kitCountBadgeSize(m_item.unread)), m_item.unread);
         }
     }
 
@@ -196,9 +190,7 @@ private:
 
 QString dockBadgeText(int unread)
 {
-    if (unread <= 0)
-        return QString();
-    return unread >= 100 ? QStringLiteral("99+") : QString::number(unread);
+    return unread <= 0 ? QString() : kitCountText(unread);
 }
 
 int floatingBarHeight(double textScale)

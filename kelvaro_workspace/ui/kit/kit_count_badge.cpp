@@ -23,12 +23,38 @@ QFont countFont()
 }
 } // namespace
 
+QString kitCountText(qint64 count)
+{
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QSize kitCountBadgeSize(qint64 count)
+{
+    const QFontMetricsF metrics(countFont());
+    return QSize(std::max(kSmallest, int(std::ceil(metrics.horizontalAdvance(kitCountText(count)) + 10))), kSmallest);
+}
+
+void paintKitCountBadge(QPainter &painter, const QRectF &box, qint64 count)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(KitCountBadge::kRed));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(Qt::white);
+    painter.setFont(countFont());
+    painter.drawText(box, Qt::AlignCenter, kitCountText(count));
+    painter.restore();
+}
+
 KitCountBadge::KitCountBadge(qint64 count, QWidget *parent)
     : QWidget(parent)
     , m_count(count)
 {
     setObjectName(QStringLiteral("kit-count-badge"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // A row taller than the badge must not stretch it out of round.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void KitCountBadge::setCount(qint64 count)
@@ -40,28 +66,15 @@ void KitCountBadge::setCount(qint64 count)
     update();
 }
 
-QString KitCountBadge::text() const
-{
-    return m_count >= 100 ? QStringLiteral("99+") : QString::number(m_count);
-}
-
 QSize KitCountBadge::sizeHint() const
 {
-    const QFontMetricsF metrics(countFont());
-    return QSize(std::max(kSmallest, int(std::ceil(metrics.horizontalAdvance(text()) + 10))), kSmallest);
+    return kitCountBadgeSize(m_count);
 }
 
 void KitCountBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(kRed));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setPen(Qt::white);
-    painter.setFont(countFont());
-    painter.drawText(box, Qt::AlignCenter, text());
+    paintKitCountBadge(painter, rect(), m_count);
 }
 
 } // namespace dez

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_count_badge.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"
@@ -117,7 +118,8 @@ NotificationMenuItem::NotificationMenuItem(std::function<void()> onTap, MemberAc
 {
     setObjectName(QStringLiteral("menu-notifications"));
     const int n = activity ? activity->unread() : 0;
-    m_badge = n <= 0 ? QString() : n < 100 ? QString::number(n) : QStringLiteral("99+");
+    m_unread = std::max(n, 0);
+    m_badge = n <= 0 ? QString() : kitCountText(n);
     m_subtitle = n < 1 ? QStringLiteral("Account updates and progress") : QString::number(n) + QStringLiteral(" unread updates");
     setCursor(Qt::PointingHandCursor);
     if (m_empty) {
@@ -149,16 +151,13 @@ void NotificationMenuItem::paintEvent(QPaintEvent *)
     }
     const QRectF bell(8, 0, 36, height());
     paintGlyph(painter, bell, kMenuBellGlyph, 20, theme.textColour());
-    if (!m_badge.isEmpty()) {
-        QFont font = TextStyle{9, 600}.font();
-        painter.setFont(font);
-        const double w = std::max(15.0, QFontMetricsF(font).horizontalAdvance(m_badge) + 7);
-        const QRectF badge(bell.center().x() + 2, bell.center().y() - 15, w, 15);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(argb(0xFFC3465B));
-        painter.drawRoundedRect(badge, 7.5, 7.5);
-        painter.setPen(Qt::white);
-        painter.drawText(badge, Qt::AlignCenter, m_badge);
+    if (m_unread > 0) {
+        // The badge of the header's bell, over the bell's upper right; a wide count grows toward
+        // the bell rather than into the title.
+        const QSize size = kitCountBadgeSize(m_unread);
+        const QPoint at(std::min(int(bell.center().x()) + 2, int(bell.right()) + 10 - size.width()),
+                        int(bell.center().y()) - 17);
+        paintKitCountBadge(painter, QRect(at, size), m_unread);
     }
     const double x = bell.right() + 12;
     QFont title = theme.text(TextRole::bodyLarge).font();

@@ -31,6 +31,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int m_unread = 0;
     QString m_badge;
     QString m_subtitle;
     bool m_empty;

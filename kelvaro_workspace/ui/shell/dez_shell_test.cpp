@@ -14,12 +14,16 @@
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/shell/dez_menu.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+#include "testing/count_badge_seen.h"
 #include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
@@ -134,6 +138,8 @@ private Q_SLOTS:
     void theBotsTabMakesItsStudioInItsPlace();
     void theBellCountsUnreadItemsAndOpensTheInbox_data();
     void theBellCountsUnreadItemsAndOpensTheInbox();
+    void theMenusNotificationsRowWearsTheOneBadge_data();
+    void theMenusNotificationsRowWearsTheOneBadge();
 };
 
 void DezShellTest::startsFromThePathItIsGiven_data()
@@ -654,6 +660,44 @@ void DezShellTest::theBellCountsUnreadItemsAndOpensTheInbox()
     bell->click();
     QCOMPARE(shell.extraPath(), std::optional<QString>(QStringLiteral("/app/notifications")));
     QCOMPARE(shell.extraTitle(), QStringLiteral("Notifications"));
+}
+
+void DezShellTest::theMenusNotificationsRowWearsTheOneBadge_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::newRow("some") << 5;
+    QTest::newRow("many") << 120;
+}
+
+// The Dez menu's notifications row carries the badge of the header's bell and of the chat: one look.
+void DezShellTest::theMenusNotificationsRowWearsTheOneBadge()
+{
+    QFETCH(int, unread);
+    StoreFixture f;
+    addActivityRoutes(f.server, unreadActivityItems(unread));
+    f.signIn(QStringLiteral("acc-1"));
+    MemberActivity activity(f.store.get());
+    DezShellConfig config;
+    config.store = f.store.get();
+    config.activity = &activity;
+    config.tabPages = [](QWidget *, int, bool) { return new QWidget; };
+    config.extraPages = [](QWidget *, const QString &, const QString &) { return new QWidget; };
+    OriginalDezShell shell(config);
+    shell.resize(1200, 800);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    startDetached(activity.refresh());
+    QTRY_VERIFY(!activity.loading() && activity.unread() == unread);
+    QWidget *brand = shell.frame()->header()->brand();
+    QTest::mouseClick(brand, Qt::LeftButton, {}, brand->rect().center());
+    QTRY_VERIFY(shell.findChild<DezMenu *>());
+    auto *menu = shell.findChild<DezMenu *>();
+    auto *row = qobject_cast<NotificationMenuItem *>(menu->row(QStringLiteral("menu-notifications")));
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible() && row->width() > 0);
+    QVERIFY2(kitCountBadgeIn(row->grab().toImage(), unread),
+             qPrintable(QStringLiteral("the notifications row shows no kit badge of %1").arg(unread)));
+    closeDezPanel(menu, QVariant());
 }
 
 void DezShellTest::anExtraPageNeverSurvivesBeingLeft()

@@ -12,6 +12,8 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
@@ -29,9 +31,14 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/shell/dez_menu.h"
+#include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
+#include "testing/count_badge_seen.h"
 #include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
+#include "testing/routes/affiliate_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/chat_routes.h"
@@ -166,6 +173,8 @@ private Q_SLOTS:
     void opensTheLeasedStoreAndReadsTheAccountViews();
     void withoutAnAccountNothingIsReadAtOpening();
     void theHostStartsChatAndTheHeaderShowsItsBadge();
+    void thePhoneDocksChatPlaceWearsTheOneBadge();
+    void theMenusChatsRowWearsTheOneBadge();
     void chatOnLendsTheFeedItsShareHook();
     void aChatNoticeOpensItsConversationOverTheShell();
     void aConversationChosenInThePanelOpensOverTheShell();
@@ -178,6 +187,7 @@ private Q_SLOTS:
     void thePaymentPageOpensItsPathThroughTheAccountHome();
     void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
+    void theBankDetailsPageTakesTheWorkspacesAppBar();
     void theShellIsMadeInItsPlaceUnderTheNavigator();
     void theShellDrawsTheMembersGlassLevel();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
@@ -300,6 +310,55 @@ void WorkspaceHostTest::theHostStartsChatAndTheHeaderShowsItsBadge()
     x.host.reset();
     QVERIFY(!chat); // ended with the workspace
     QVERIFY(!x.leased->disposed());
+}
+
+// On a phone the dock's Chat place counts the unread messages with the badge of the header's chat button.
+void WorkspaceHostTest::thePhoneDocksChatPlaceWearsTheOneBadge()
+{
+    setRunningPlatformForTesting(DezPlatform::android);
+    const auto restore = qScopeGuard([] {
+        setRunningPlatformForTesting(std::nullopt);
+        setWideTouchLayout(false);
+    });
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->resize(390, 844);
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QPointer<ChatController> chat(host->chat());
+    QTRY_VERIFY(chat && chat->enabled() && chat->unread() > 0);
+    const qint64 unread = chat->unread();
+    QTRY_VERIFY(host->shell()->phoneLayout() && host->shell()->dock());
+    QAbstractButton *place = nullptr;
+    QTRY_VERIFY((place = host->shell()->dock()->places().value(3)) && place->text() == u"Chat" && place->isVisible());
+    QVERIFY2(kitCountBadgeIn(place->grab().toImage(), unread),
+             qPrintable(QStringLiteral("the Chat place shows no kit badge of %1").arg(unread)));
+    x.host.reset();
+}
+
+// The Dez menu's Chats row counts with the badge of the header's chat button, at its own size.
+void WorkspaceHostTest::theMenusChatsRowWearsTheOneBadge()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QPointer<ChatController> chat(host->chat());
+    QTRY_VERIFY(chat && chat->enabled() && chat->unread() > 0);
+    QWidget *brand = host->shell()->frame()->header()->brand();
+    QTest::mouseClick(brand, Qt::LeftButton, {}, brand->rect().center());
+    DezMenu *menu = nullptr;
+    QTRY_VERIFY((menu = host->findChild<DezMenu *>()));
+    QWidget *row = menu->row(QStringLiteral("chat-menu-entry"));
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible() && row->width() > 0);
+    QVERIFY2(kitCountBadgeIn(row->grab().toImage(), chat->unread()),
+             qPrintable(QStringLiteral("the Chats row shows no kit badge of %1").arg(chat->unread())));
+    closeDezPanel(menu, QVariant());
+    x.host.reset();
 }
 
 void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
@@ -602,6 +661,34 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
     host->shell()->select(2);
     host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
     QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+// The payout bank details, opened from the Affiliates page, are pushed over the shell and head
+// themselves as every pushed page does: the kit's app bar, whose back chevron leads back.
+void WorkspaceHostTest::theBankDetailsPageTakesTheWorkspacesAppBar()
+{
+    Host x;
+    addAffiliateRoutes(x.fixture.server, demoAffiliates(QDateTime::currentMSecsSinceEpoch()));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    host->shell()->openDesktop(QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"));
+    QPushButton *open = nullptr;
+    QTRY_VERIFY((open = host->shell()->findChild<QPushButton *>(QStringLiteral("affiliates-bank"))) && open->isVisible());
+    open->click();
+    DezPageStack *navigator = DezPageStack::of(host->shell());
+    QTRY_VERIFY(qobject_cast<BankDetailsPage *>(navigator->topPage()) || navigator->topPage()->findChild<BankDetailsPage *>());
+    auto *bank = navigator->topPage()->findChild<PageAppBar *>();
+    QVERIFY2(bank, "the bank details page heads itself without the workspace's app bar");
+    QCOMPARE(bank->titleText()->text(), QStringLiteral("Payout bank details"));
+    QToolButton *back = bank->backButton();
+    QVERIFY(back);
+    QTRY_VERIFY(back->isVisible());
+    QVERIFY(back->text().isEmpty() && !back->icon().isNull()); // the kit's chevron, not a typed arrow
+    QCOMPARE(back->toolTip(), QStringLiteral("Back"));
+    back->click();
+    QTRY_COMPARE(navigator->topPage(), host->shell());
+    QVERIFY(host->shell()->findChild<AffiliatesPage *>()->isVisible());
 }
 
 void WorkspaceHostTest::theShellIsMadeInItsPlaceUnderTheNavigator()

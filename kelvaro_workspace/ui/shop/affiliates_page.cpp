@@ -554,23 +554,11 @@ BankDetailsPage::BankDetailsPage(DezApi *api, std::function<void()> onBack, QWid
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 10, 20, 6);
-    auto *back = new QPushButton(QString(QChar(0x2190)));
-    back->setObjectName(QStringLiteral("bank-back"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setFlat(true);
-    back->setFixedSize(36, 36);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (m_onBack)
-            m_onBack();
-    });
-    barRow->addWidget(back);
-    auto *title = new DezText(QStringLiteral("Payout bank details"), TextRole::titleLarge);
-    title->setObjectName(QStringLiteral("bank-title"));
-    barRow->addWidget(title, 1);
-    page->addWidget(bar);
+    // The app bar of every pushed page; its back chevron only where the page has a way back.
+    std::function<void()> back;
+    if (m_onBack)
+        back = [this] { m_onBack(); };
+    page->addWidget(new PageAppBar(QStringLiteral("Payout bank details"), std::move(back), this));
 
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
