@@ -13,10 +13,11 @@ namespace dez {
 
 namespace {
 
-// A dragged price as plain text: a whole price keeps a trailing ".0".
+// A dragged price as plain text, without the binary tail of arithmetic: the confirmation shows
+// this text and sends the number read from it. A whole price keeps a trailing ".0".
 QString plainPrice(double price)
 {
-    QString text = QString::number(price, 'g', QLocale::FloatingPointShortest);
+    QString text = decimalText(QJsonValue(price));
     if (!text.contains(u'.') && !text.contains(u'e'))
         text += QStringLiteral(".0");
     return text;

@@ -96,6 +96,32 @@ private Q_SLOTS:
         QVERIFY(drawn && drawn->stop == 1985.25 && drawn->target == 2031.0);
     }
 
+    // The field's text is what the confirmation shows and sends: a price carrying the binary tail
+    // of a tick product is written as the decimal it stands for.
+    void aDraggedPriceIsWrittenWithoutItsBinaryTail_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("gold target") << int(NativeProtectionLevel::takeProfit) << 201010 * 0.01 << "2010.1";
+        QTest::newRow("gold stop") << int(NativeProtectionLevel::stopLoss) << 199508 * 0.01 << "1995.08";
+        QTest::newRow("five-digit stop") << int(NativeProtectionLevel::stopLoss) << 108404 * 0.00001 << "1.08404";
+        QTest::newRow("whole target") << int(NativeProtectionLevel::takeProfit) << 403 * 5.0 << "2015.0";
+    }
+    void aDraggedPriceIsWrittenWithoutItsBinaryTail()
+    {
+        QFETCH(int, level);
+        QFETCH(double, price);
+        QFETCH(QString, text);
+        ReviewDesk x;
+        const QJsonObject held = x.position();
+        x.state->setOpenPositions({held});
+        const auto dragged = NativeProtectionLevel(level);
+        x.drag(held, dragged, price);
+        const QString key = dragged == NativeProtectionLevel::stopLoss ? QStringLiteral("stopText") : QStringLiteral("targetText");
+        QCOMPARE(x.draft().value(key).toString(), text);
+    }
+
     void aStopMovedAtTheBrokerStartsFromTheBrokersLevels()
     {
         ReviewDesk x;

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/native_chart/native_live_position_layer.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
 #include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace dez;
 using namespace dez::testing;
@@ -197,6 +200,52 @@ private Q_SLOTS:
         QTest::mouseClick(card->findChild<QPushButton *>(QStringLiteral("chart-position-cancel")), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return !page.positionConfirm(); }));
         QVERIFY(!page.state().positionDraft());
+    }
+
+    // A take-profit line dragged on the terminal's chart to a price of whole ticks: the card shows
+    // that price as written and sends it, not the binary tail of its tick product.
+    void aDraggedTargetIsShownAndSentAsTheTickPrice()
+    {
+        TempFolders folders;
+        CardDesk c;
+        c.f.store->updateResource(QStringLiteral("billing"),
+                                  QJsonObject{{QStringLiteral("accounts"),
+                                               QJsonArray{QJsonObject{{QStringLiteral("id"), kCardAccount},
+                                                                      {QStringLiteral("login"), kTradingLogin},
+                                                                      {QStringLiteral("server"), kTradingServer}}}}});
+        WorkspaceChartRoutes chart{c.f.server};
+        DocumentRoutes documents{c.f.server};
+        TerminalPage page(c.f.store.get(), std::nullopt, true);
+        page.resize(1200, 800);
+        page.show();
+        NativeLivePositionLayer *layer = nullptr;
+        QVERIFY(spinUntil([&] {
+            layer = page.findChild<NativeLivePositionLayer *>();
+            return layer && layer->editable() && layer->handleRects().contains(NativeProtectionLevel::takeProfit);
+        }));
+        // A price in view whose product of ticks has a binary tail (199010 × 0.01 is 1990.1000000000001).
+        const NativeLivePositionLayer::Inputs &in = layer->inputs();
+        const auto shortest = [](double price) { return QString::number(price, 'g', QLocale::FloatingPointShortest); };
+        qint64 ticks = qint64(std::ceil((in.lowestVisible + in.highestVisible) / 2 * 100));
+        while (ticks % 100 == 0 || shortest(ticks * 0.01) == shortest(ticks / 100.0))
+            ++ticks;
+        const QString written = shortest(ticks / 100.0);
+        const QPointF start(layer->mapToGlobal(layer->handleRects().value(NativeProtectionLevel::takeProfit).center().toPoint()));
+        const double from = layer->levelPrice(*layer->position(), NativeProtectionLevel::takeProfit);
+        QVERIFY(layer->beginFromGlobal(start));
+        layer->updateFromGlobal(start + QPointF(0, in.priceToY(ticks / 100.0) - in.priceToY(from)));
+        layer->finishManagedDrag();
+        QVERIFY(spinUntil([&] { return page.positionConfirm() && page.positionConfirm()->isVisible(); }));
+        ChartPositionConfirm *card = page.positionConfirm();
+        QCOMPARE(card->findChild<QLineEdit *>(QStringLiteral("chart-position-target"))->text(), written);
+        auto *submit = card->findChild<QPushButton *>(QStringLiteral("chart-position-submit"));
+        QVERIFY(submit->isEnabled());
+        QTest::mouseClick(submit, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return c.confirms() == 1; }));
+        for (const LoggedRequest &r : c.f.server.requests(QStringLiteral("/api/trading"))) {
+            if (r.method == u"POST" && r.json().value(u"action").toString() == u"position-confirm")
+                QCOMPARE(shortest(r.json().value(u"input").toObject().value(u"target").toDouble()), written);
+        }
     }
 };
 

@@ -57,12 +57,42 @@ QString nativePositionMoney(const NativeBrokerPosition &position)
         + u' ' + currency;
 }
 
+namespace {
+
+// The tick as the contract states it: a whole number of units of 10^-decimals (0.01 is 1 of
+// 10^-2, 0.25 is 25 of 10^-2, 5 is 5 of 10^0); none for a tick no short decimal writes.
+struct DecimalTick {
+    double units;
+    double scale;
+};
+
+std::optional<DecimalTick> decimalTick(double tick)
+{
+    double scale = 1;
+    for (int decimals = 0; decimals <= 10; ++decimals, scale *= 10) {
+        const double units = std::round(tick * scale);
+        if (units >= 1 && std::abs(tick * scale - units) <= 1e-9)
+            return DecimalTick{units, scale};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<double> nativeTickPrice(double price, std::optional<double> tick)
 {
     if (!tick || !std::isfinite(price) || !std::isfinite(*tick) || *tick <= 0 || price <= 0 || price > 1e12
         || price / *tick > 9e15)
         return std::nullopt;
-    const double rounded = std::round(price / *tick) * *tick; // std::round takes halves away from zero
+    const double steps = std::round(price / *tick); // std::round takes halves away from zero
+    double rounded = steps * *tick;
+    // The binary product misses the decimal it stands for (201010 × 0.01 is 2010.1000000000001);
+    // whole units over a power of ten are exact, and their quotient is the double nearest to it.
+    if (const std::optional<DecimalTick> decimal = decimalTick(*tick)) {
+        const double units = steps * decimal->units;
+        if (units <= 9007199254740992.0)
+            rounded = units / decimal->scale;
+    }
     if (!std::isfinite(rounded) || rounded <= 0)
         return std::nullopt;
     return rounded;

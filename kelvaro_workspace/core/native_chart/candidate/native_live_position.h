@@ -23,7 +23,8 @@ double nativeLevelPrice(const NativeBrokerPosition &position, NativeProtectionLe
                         const std::optional<NativeProtectionDraft> &draft, double lowestVisible, double highestVisible);
 // "+12.50 USD", "−3.20 USD" or "P/L unavailable".
 QString nativePositionMoney(const NativeBrokerPosition &position);
-// The price on the tick grid, halves away from zero; none for a price no order can carry.
+// The price on the tick grid, halves away from zero, as the double nearest to that multiple of
+// the tick's decimal; none for a price no order can carry.
 std::optional<double> nativeTickPrice(double price, std::optional<double> tick);
 // The tops of labels h high for rows at the given line ys (top first): at least 4 pixels apart,
 // from y = 38, pushed up together when the last would reach the plot's bottom less 4.

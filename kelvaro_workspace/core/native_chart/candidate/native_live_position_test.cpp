@@ -108,6 +108,37 @@ private Q_SLOTS:
         QVERIFY(qFuzzyCompare(*got, rounded));
     }
 
+    // The tick's multiple is the decimal the member meant, not the binary product: 201010 × 0.01
+    // is 2010.1000000000001, a price shown and sent with its tail. (A double QCOMPARE is fuzzy:
+    // the shortest text says exactly which double it is.)
+    void aDraggedPriceIsTheTicksMultipleExactly_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("tick");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.01 at 2010.1") << 2010.0962 << 0.01 << QStringLiteral("2010.1");
+        QTest::newRow("0.01 at 2010.07") << 2010.0712 << 0.01 << QStringLiteral("2010.07");
+        QTest::newRow("0.01 at 2010.08") << 2010.0791 << 0.01 << QStringLiteral("2010.08");
+        QTest::newRow("0.00001 at 1.08403") << 1.084031 << 0.00001 << QStringLiteral("1.08403");
+        QTest::newRow("0.00001 at 1.08404") << 1.0840396 << 0.00001 << QStringLiteral("1.08404");
+        QTest::newRow("0.25") << 2010.37 << 0.25 << QStringLiteral("2010.25");
+        QTest::newRow("5") << 2012.6 << 5.0 << QStringLiteral("2015");
+        QTest::newRow("0.1 at 2010.3") << 2010.31 << 0.1 << QStringLiteral("2010.3");
+        QTest::newRow("0.1 at 0.7") << 0.69 << 0.1 << QStringLiteral("0.7");
+        // A tick no short decimal states keeps the plain product.
+        QTest::newRow("a third") << 2.4 << 1.0 / 3 << QString::number(7 * (1.0 / 3), 'g', QLocale::FloatingPointShortest);
+    }
+    void aDraggedPriceIsTheTicksMultipleExactly()
+    {
+        QFETCH(double, price);
+        QFETCH(double, tick);
+        QFETCH(QString, text);
+        const std::optional<double> got = nativeTickPrice(price, tick);
+        QVERIFY(got);
+        QCOMPARE(QString::number(*got, 'g', QLocale::FloatingPointShortest), text);
+        QVERIFY(*got == text.toDouble());
+    }
+
     void labelsStackApartAndStayAboveTheBottom_data()
     {
         QTest::addColumn<QList<double>>("ys");
