@@ -61,6 +61,7 @@ QString dezAppStyleSheet()
                  .arg(faintFill, faintText, primary, css(withOpacity(theme.primary(), 0.08)));
     sheet += QStringLiteral(
         "QFrame[dezDivider=\"true\"] { background: #E4E8EE; border: none; max-height: 1px; min-height: 1px; }\n");
+    sheet += scrollGroundRules();
     return sheet;
 }
 

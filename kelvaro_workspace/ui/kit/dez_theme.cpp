@@ -282,6 +282,7 @@ QString DezTheme::styleSheet() const
                "QTableView { font-size: 12px; gridline-color: %2; border: none; }\n")
                .arg(mutedHex, outline);
     css += QStringLiteral("QToolTip { font-size: 12px; }\n");
+    css += scrollGroundRules();
     if (density == DezDensity::desktop) {
         // Desktop density keeps scroll-bar thumbs visible at all times.
         css += QStringLiteral(
@@ -293,6 +294,14 @@ QString DezTheme::styleSheet() const
                    .arg(hex(withOpacity(textColour(), 0.28)));
     }
     return css;
+}
+
+QString scrollGroundRules()
+{
+    // A rule with a background on the scroll area turns its viewport's own fill off.
+    return QStringLiteral("QScrollArea { background: transparent; }\n"
+                          "QScrollArea > #qt_scrollarea_viewport > QWidget { background: transparent; }\n"
+                          "QScrollArea > #qt_scrollarea_viewport > QWidget[dezGround=\"own\"] { background: none; }\n");
 }
 
 const DezTheme &dezTheme(bool dark, bool desktop, std::optional<DezPlatform> platform)

@@ -94,6 +94,13 @@ struct DezTheme {
     QString styleSheet() const;
 };
 
+// The rules every themed subtree's style sheet carries for its scroll areas. Under a style sheet
+// Qt hands a widget the application's palette, not its parent's, so a viewport or a scroll area's
+// content filling its own background painted Qt's default grey: they are see-through instead, and
+// a page shows the ground its host paints. Content that paints a ground of its own sets the
+// property dezGround to "own".
+QString scrollGroundRules();
+
 // The cached theme: equal arguments (and the same layout predicates) give the same object.
 const DezTheme &dezTheme(bool dark, bool desktop = false, std::optional<DezPlatform> platform = std::nullopt);
 

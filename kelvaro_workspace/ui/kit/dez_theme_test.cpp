@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTest>
 #include <QWidget>
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void aSelectedListTileIsTintedNotFilled();
     void aDisabledButtonLooksDisabled_data();
     void aDisabledButtonLooksDisabled();
+    void aScrollAreaShowsTheGroundBehindIt_data();
+    void aScrollAreaShowsTheGroundBehindIt();
 };
 
 void DezThemeTest::tones_data()
@@ -244,6 +248,64 @@ void DezThemeTest::aDisabledButtonLooksDisabled()
     on->ensurePolished();
     off->ensurePolished();
     QVERIFY(on->grab().toImage() != off->grab().toImage());
+}
+
+namespace {
+
+// A host that paints a ground of its own, as the workspace's frame and the pages do.
+class GroundHost : public QWidget {
+public:
+    static constexpr QRgb kGround = 0xFF3366AA;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(kGround)); }
+};
+
+} // namespace
+
+void DezThemeTest::aScrollAreaShowsTheGroundBehindIt_data()
+{
+    QTest::addColumn<bool>("setOnceShown");
+    QTest::addColumn<bool>("ownGround");
+    QTest::addColumn<QRgb>("expected");
+    QTest::newRow("content set before it shows") << false << false << GroundHost::kGround;
+    QTest::newRow("content set once it shows") << true << false << GroundHost::kGround;
+    QTest::newRow("content with a ground of its own") << false << true << QRgb(0xFFE0F0E0);
+}
+
+// A scroll area under the theme is see-through, its viewport and its content alike, so the page
+// around shows the ground it stands on rather than Qt's default grey; content that names a ground
+// of its own keeps it.
+void DezThemeTest::aScrollAreaShowsTheGroundBehindIt()
+{
+    QFETCH(bool, setOnceShown);
+    QFETCH(bool, ownGround);
+    QFETCH(QRgb, expected);
+    GroundHost host;
+    installDezTheme(&host, dezTheme(false, true));
+    auto *column = new QVBoxLayout(&host);
+    auto *scroll = new QScrollArea(&host);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    column->addWidget(scroll);
+    auto *content = new QWidget;
+    if (ownGround) {
+        content->setProperty("dezGround", QStringLiteral("own"));
+        QPalette colours = content->palette();
+        colours.setColor(QPalette::Window, QColor::fromRgba(expected));
+        content->setPalette(colours);
+        content->setAutoFillBackground(true);
+    }
+    if (!setOnceShown)
+        scroll->setWidget(content);
+    host.resize(240, 160);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    if (setOnceShown)
+        scroll->setWidget(content);
+    QCoreApplication::sendPostedEvents();
+    const QColor seen = host.grab().toImage().pixelColor(120, 80);
+    QVERIFY2(seen == QColor::fromRgba(expected), qPrintable(seen.name() + QStringLiteral(" against ") + QColor::fromRgba(expected).name()));
 }
 
 DEZ_TEST_MAIN(DezThemeTest)

@@ -140,8 +140,8 @@ NativeChartHeader::Inked &NativeChartHeader::inkOf(const QToolButton *button)
 void NativeChartHeader::build()
 {
     m_content = new QWidget(this);
-    // The rows take the header's background (the chart's).
-    m_content->setAutoFillBackground(true);
+    // The rows stand on the header's own fill (the chart's colour): a fill of their own would not
+    // take the header's colour under the theme's style sheet, only Qt's default grey.
     auto *rows = new QVBoxLayout(m_content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

@@ -106,6 +106,7 @@ void NativeDrawingToolbar::rebuild()
     const QColor background = m_dark ? QColor(0x1B, 0x22, 0x30, 230) : QColor(255, 255, 255, 230);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("native-drawing-toolbar-column"));
+    column->setProperty("dezGround", QStringLiteral("own")); // its own veil over the chart
     column->setAutoFillBackground(true);
     QPalette colours = column->palette();
     colours.setColor(QPalette::Window, background);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -122,6 +123,13 @@ NativeChartTradeDock::NativeChartTradeDock(ChartTradeDockArgs args, ChartTradeDo
 NativeChartTradeDock::~NativeChartTradeDock()
 {
     m_state->close();
+}
+
+void NativeChartTradeDock::paintEvent(QPaintEvent *)
+{
+    // The ticket's own ground, over the chart or in its column: the theme's surface. A fill
+    // inherited from the column would be Qt's default grey under the theme's style sheet.
+    QPainter(this).fillRect(rect(), dezThemeOf(this).surface());
 }
 
 void NativeChartTradeDock::showEvent(QShowEvent *event)

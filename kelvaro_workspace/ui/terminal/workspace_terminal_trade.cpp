@@ -71,7 +71,6 @@ void TerminalPage::showTradeDock()
         // Made where it is shown: a ticket moved in once made is styled again.
         m_dock = new NativeChartTradeDock(std::move(args), std::move(place), {},
                                           wide ? m_desktop->dockColumn() : static_cast<QWidget *>(m_tradePanel));
-        m_dock->setAutoFillBackground(true);
         connect(m_dock, &NativeChartTradeDock::contentChanged, this, &TerminalPage::placeTradeDock);
     } else {
         const ChartTradeDockArgs &now = m_dock->state()->args();
