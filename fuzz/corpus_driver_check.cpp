@@ -1,6 +1,7 @@
 // An entry that misbehaves on purpose, for the corpus driver's own checks: "slow" keeps the
 // processor busy for 3 s of its own time (not the clock's: a loaded machine must not make it
-// quick), "large" asks for 300 MB at once, anything else returns at once.
+// quick), "large" asks for 300 MB at once, "quick" returns at once, and anything else (a mutation
+// of them) breaks a promise.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         void *block = std::malloc(size_t(300) << 20);
         std::free(block);
     }
+    if (!is("quick") && !is("slow") && !is("large"))
+        std::abort();
     return 0;
 }

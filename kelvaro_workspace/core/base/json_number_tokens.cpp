@@ -46,16 +46,18 @@ public:
     quint32 keyHash(qint32 parent, QByteArrayView name) const { return quint32(qHash(name, seedOf(parent))); }
     quint32 indexHash(qint32 parent, quint32 index) const { return quint32(qHash(quint64(index), seedOf(parent))); }
 
-    qint32 find(qint32 parent, quint32 hash, QByteArrayView name) const
+    // `steps` (when given) counts the slots visited.
+    qint32 find(qint32 parent, quint32 hash, QByteArrayView name, qint64 *steps = nullptr) const
     {
-        return findWhere(hash, [&](const Node &n) {
+        return findWhere(hash, steps, [&](const Node &n) {
             return n.parent == parent && n.nameSize == quint32(name.size())
                 && QByteArrayView(m_names.constData() + n.name, n.nameSize) == name;
         });
     }
     qint32 find(qint32 parent, quint32 hash, quint32 index) const
     {
-        return findWhere(hash, [&](const Node &n) { return n.parent == parent && n.nameSize == kIndex && n.name == index; });
+        return findWhere(hash, nullptr,
+                         [&](const Node &n) { return n.parent == parent && n.nameSize == kIndex && n.name == index; });
     }
 
     qint32 add(const Node &node)
@@ -85,15 +87,20 @@ public:
     QList<Node> m_nodes;
     QByteArray m_names; // keys as UTF-8, a lone surrogate of an escape kept as its own three bytes
     QList<Key> m_keys;
+    // The read's work: slots of the table visited, bytes of keys copied (for the tests that hold it
+    // in proportion to the text).
+    qint64 m_work = 0;
 
 private:
     template<typename Same>
-    qint32 findWhere(quint32 hash, Same same) const
+    qint32 findWhere(quint32 hash, qint64 *steps, Same same) const
     {
         if (m_slots.isEmpty())
             return -1;
         const quint32 mask = quint32(m_slots.size() - 1);
         for (quint32 at = hash & mask;; at = (at + 1) & mask) {
+            if (steps)
+                ++*steps;
             const qint32 id = m_slots[at];
             if (id < 0)
                 return -1;
@@ -107,9 +114,12 @@ private:
     {
         const quint32 mask = quint32(m_slots.size() - 1);
         quint32 at = m_nodes[id].hash & mask;
-        while (m_slots[at] >= 0)
+        while (m_slots[at] >= 0) {
             at = (at + 1) & mask;
+            ++m_work;
+        }
         m_slots[at] = id;
+        ++m_work;
     }
 
     // Linear probing's deletion: the entries after the hole that may sit there move back into it.
@@ -123,8 +133,10 @@ private:
             if (m_slots[hole] < 0)
                 return;
             hole = (hole + 1) & mask;
+            ++m_work;
         }
         for (quint32 next = (hole + 1) & mask; m_slots[next] >= 0; next = (next + 1) & mask) {
+            ++m_work;
             const quint32 home = m_nodes[m_slots[next]].hash & mask;
             const bool staysAfterHole = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
             if (!staysAfterHole) {
@@ -138,6 +150,7 @@ private:
     void grow()
     {
         m_slots = QList<qint32>(std::max<qsizetype>(16, m_slots.size() * 2), -1);
+        m_work += m_slots.size();
         for (qint32 id = 1; id < m_nodes.size(); ++id) {
             if (!m_nodes[id].replaced)
                 place(id);
@@ -267,6 +280,7 @@ private:
         qsizetype keyAt = 0;
         qsizetype keySize = 0;
         bool keyEscaped = false;
+        QByteArray keyText;        // an escaped key decoded, once, for as long as the entry is read
         qint32 keyName = -1;       // where its bytes are in the names, once kept
         qsizetype keyNameSize = 0;
         quint32 keyHash = 0;
@@ -371,6 +385,7 @@ private:
         node.keysFrom = quint32(m_places.m_keys.size());
         node.keysCount = quint32(m_pending.size() - level.keysFrom);
         m_places.m_keys.append(m_pending.sliced(level.keysFrom));
+        m_places.m_work += node.keysCount;
         m_pending.resize(level.keysFrom);
     }
 
@@ -385,17 +400,13 @@ private:
     }
 
     // The bytes of the current key of an object being read, as the places name it: the text's
-    // own bytes when it holds no escape, else its decoded form (valid until the next key's).
-    QByteArrayView keyView(const Level &level)
+    // own bytes when it holds no escape, else its form decoded when the key was read. Neither
+    // changes until the level's next key, so any number of views may be taken and used together.
+    QByteArrayView keyView(const Level &level) const
     {
-        if (level.keyName >= 0)
-            return QByteArrayView(m_places.m_names).sliced(level.keyName, level.keyNameSize);
-        const QByteArrayView raw = m_text.sliced(level.keyAt, level.keySize);
-        if (!level.keyEscaped)
-            return raw;
-        m_scratch.clear();
-        unescape(raw, m_scratch);
-        return m_scratch;
+        if (level.keyEscaped)
+            return level.keyText;
+        return m_text.sliced(level.keyAt, level.keySize);
     }
 
     // The key kept among the names, where a node or an object's key list refers to it.
@@ -407,6 +418,7 @@ private:
         level.keyName = qint32(m_places.m_names.size());
         level.keyNameSize = name.size();
         m_places.m_names += name;
+        m_places.m_work += name.size();
     }
 
     quint32 keyHash(Level &level, qint32 parent)
@@ -456,13 +468,19 @@ private:
         level.keyEscaped = escaped;
         level.keyName = -1;
         level.keyHashed = false;
+        if (escaped) {
+            level.keyText.truncate(0); // keeps its room for the level's next escaped key
+            unescape(m_text.sliced(level.keyAt, level.keySize), level.keyText);
+            m_places.m_work += level.keySize;
+        }
         if (m_noting == Noting::Keys) {
             keepKey(level);
             m_pending.append(JsonPlaces::Key{quint32(level.keyName), quint32(level.keyNameSize)});
         }
         // A repeated key: its new value takes the place of what was kept of the old one.
         if (level.parentOfSome) {
-            const qint32 old = m_places.find(level.node, keyHash(level, level.node), keyView(level));
+            const quint32 hash = keyHash(level, level.node);
+            const qint32 old = m_places.find(level.node, hash, keyView(level), &m_places.m_work);
             if (old >= 0)
                 m_places.replace(old);
         }
@@ -618,7 +636,6 @@ private:
     JsonPlaces &m_places;
     QList<Level> m_levels;
     QList<JsonPlaces::Key> m_pending; // keys of the objects still open, innermost last
-    QByteArray m_scratch;
 };
 
 std::shared_ptr<const JsonPlaces> readPlaces(QByteArrayView json, Scanner::Noting noting)
@@ -754,6 +771,11 @@ bool JsonNumberTokens::isEmpty() const
     return !m_places || !m_places->m_nodes[m_root].holds;
 }
 
+qint64 JsonNumberTokens::readWork() const
+{
+    return m_places ? m_places->m_work : 0;
+}
+
 namespace {
 
 QByteArray compactText(const QJsonValue &value)
@@ -840,6 +862,11 @@ JsonKeyOrder JsonKeyOrder::under(const QString &pointer) const
 bool JsonKeyOrder::isEmpty() const
 {
     return !m_places || !m_places->m_nodes[m_root].holds;
+}
+
+qint64 JsonKeyOrder::readWork() const
+{
+    return m_places ? m_places->m_work : 0;
 }
 
 QStringList JsonKeyOrder::ordered(const QJsonObject &object, const QString &pointer) const

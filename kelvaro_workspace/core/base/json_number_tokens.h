@@ -31,6 +31,9 @@ public:
     // The places under `pointer`, named from there: what a reader of a part of the answer asks.
     JsonNumberTokens under(const QString &pointer) const;
     bool isEmpty() const;
+    // The work the read took (slots of its table visited, bytes of keys copied), for the tests
+    // that hold it in proportion to the text; 0 for a text not read.
+    qint64 readWork() const;
     // The compact JSON text of `value`, a whole number at one of these places written as a real
     // (2.0), so that the text reads back with the same places.
     QByteArray write(const QJsonValue &value) const;
@@ -59,6 +62,8 @@ public:
     // not show keep their sorted order after them.
     QStringList ordered(const QJsonObject &object, const QString &pointer = QString()) const;
     bool isEmpty() const;
+    // As JsonNumberTokens::readWork().
+    qint64 readWork() const;
 
 private:
     std::shared_ptr<const JsonPlaces> m_places;

@@ -45,6 +45,11 @@ private Q_SLOTS:
         QTest::newRow("a key with a slash and a tilde") << QByteArray(R"({"a/b~c":1.0})") << "/a~1b~0c" << true;
         QTest::newRow("an escaped key") << QByteArray(R"({"\u00e9t\u00e9":1.0})") << QString::fromUtf8("/été") << true;
         QTest::newRow("the last of a repeated key") << QByteArray(R"({"a":1.0,"a":1})") << "/a" << false;
+        // A repeated key with an escape, once a node was made for a neighbour: its name is compared
+        // with those kept, from bytes that must still be there.
+        QTest::newRow("an escaped key written again") << QByteArray(R"({"\naaa":1.0,"\naaa":1})") << "/\naaa" << false;
+        QTest::newRow("an escaped key written again, as a real")
+            << QByteArray(R"({"b":1.0,"\naaa":1,"\naaa":2.0})") << "/\naaa" << true;
         QTest::newRow("a real in a string is text") << QByteArray(R"({"a":"1.0"})") << "/a" << false;
         QTest::newRow("not JSON: nothing is told") << QByteArray(R"({"a":1.0,})") << "/a" << false;
         QTest::newRow("trailing text") << QByteArray(R"({"a":1.0} x)") << "/a" << false;
@@ -78,6 +83,49 @@ private Q_SLOTS:
         QFETCH(QString, place);
         QFETCH(bool, real);
         QCOMPARE(JsonNumberTokens::read(json).writtenAsReal(place), real);
+    }
+
+    // The read's work (slots of its table visited, bytes of keys copied) grows with the text alone,
+    // whatever its shape: a reader that walks past every older value of a key written again and
+    // again, or copies a key once per value below it, does work in the square of the text.
+    void workFollowsTheText_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const auto times = [](const QByteArray &piece, int n) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += piece;
+            return out;
+        };
+        QTest::newRow("a list of whole reals") << QByteArray("[" + times("1.0,", 5000) + "1]");
+        QByteArray keys("{");
+        for (int i = 0; i < 5000; ++i)
+            keys += "\"key" + QByteArray::number(i) + "\":{\"v\":2.0},";
+        QTest::newRow("many keys") << QByteArray(keys + "\"z\":1}");
+        QTest::newRow("a key written again and again") << QByteArray("{" + times(R"("a":1.0,)", 5000) + R"("a":1})");
+        QTest::newRow("an escaped key written again and again") << QByteArray("{" + times(R"("\naaa":1.0,)", 5000) + R"("\naaa":1})");
+        QTest::newRow("an object written again and again") << QByteArray("{" + times(R"("o":{"x":1.0,"y":[2.0]},)", 2000) + R"("o":1})");
+        QTest::newRow("a key written again among others")
+            << QByteArray("{" + times(R"("a":1.0,"k":2,"\u00e9":3.0,)", 2000) + R"("a":1})");
+        // Each level holds a long key and a real beside the next level, as a deep answer does.
+        const QByteArray level = R"({"bars":[1.0,2.5,3.0],"a_long_key_of_its_level":)";
+        QTest::newRow("nested 500 deep") << QByteArray(times(level, 500) + "1.0" + QByteArray(500, '}'));
+        QTest::newRow("objects in a list") << QByteArray("[" + times(R"({"t":1.0,"s":"x","q":{"r":2}},)", 2000) + "1]");
+    }
+
+    void workFollowsTheText()
+    {
+        QFETCH(QByteArray, json);
+        // Measured: at most about 3 steps a byte on these shapes; the old readers took hundreds.
+        constexpr qint64 kMostStepsPerByte = 6;
+        const qint64 most = kMostStepsPerByte * json.size();
+        const JsonNumberTokens tokens = JsonNumberTokens::read(json);
+        QVERIFY(tokens.readWork() > 0);
+        QVERIFY2(tokens.readWork() <= most, qPrintable(QStringLiteral("the number read took %1 steps for %2 bytes")
+                                                           .arg(tokens.readWork()).arg(json.size())));
+        const JsonKeyOrder order = JsonKeyOrder::read(json);
+        QVERIFY2(order.readWork() <= most, qPrintable(QStringLiteral("the key-order read took %1 steps for %2 bytes")
+                                                          .arg(order.readWork()).arg(json.size())));
     }
 
     void tooDeepIsNotRead()
