@@ -36,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -650,6 +651,8 @@ void SmartCalendarPage::rebuild()
     if (shown == m_shownState)
         return;
     m_shownState = shown;
+    // However the rebuild ends, what it placed in the shown column is laid out before the next paint.
+    const auto placed = qScopeGuard([this] { kitShowPlaced(m_content); });
 
     QList<SmartCalendarEvent> upcoming;
     QList<SmartCalendarEvent> released;

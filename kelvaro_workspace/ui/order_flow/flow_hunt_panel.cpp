@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 #include "kelvaro_workspace/ui/order_flow/flow_text_label.h"
 
@@ -342,6 +343,8 @@ void FlowHuntPanel::buildPiece()
     const std::function<void()> piece = std::move(m_pieces.front());
     m_pieces.erase(m_pieces.begin());
     piece();
+    // A section put in the shown column is laid out with it before the next paint.
+    kitShowPlaced(m_content);
     if (!m_pieces.empty())
         m_pieceTimer->start(kPieceMs);
 }
