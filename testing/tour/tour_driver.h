@@ -82,8 +82,8 @@ private:
     // A page shown already before the input has nothing new to paint: its first paint is the one it has.
     QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = kStepLimitMs,
                                 bool shownAlready = false);
-    // Fails the tour when a frame painted since the screen's input showed it unlaid.
-    void judgeFrames(const QString &screen);
+    // Keeps what the frames painted since the screen's input showed; endScreen judges them.
+    void keepFrames();
     // Waits until the control stops moving, as a member waits before clicking.
     QCoro::Task<> holdStill(QPointer<QWidget> kept);
     // The first paint of the widget or of a widget inside it at or after `since`; -1 when none.
@@ -121,6 +121,8 @@ private:
     qint64 m_inputAt = -1;
     QHash<QObject *, QList<qint64>> m_paints;
     std::unique_ptr<testing::PaintProbe> m_probe;
+    QStringList m_frameFaults;
+    int m_framesLooked = 0;
     bool m_paused = false;
     QImage m_lastShot;
     QPoint m_shotOrigin;
