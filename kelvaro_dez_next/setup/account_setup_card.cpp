@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
@@ -375,6 +376,8 @@ void AccountSetupCard::rebuild()
         m_layout->addWidget(m_settings.footer);
         m_settings.footer->setVisible(footerShown);
     }
+    // The old content went at once: the new one is on screen, laid out, before the next paint.
+    kitShowPlaced(content);
 }
 
 QWidget *AccountSetupCard::buildErrorCard()

@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_live_region.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
@@ -498,8 +499,12 @@ void NativeSetupPage::fillCards()
             old->hide();
         card->setChild(content);
     };
+    // The two cards are laid out together once both hold their new content, not one at a time.
+    m_cards->setEnabled(false);
     rebuild(m_progressCard, &NativeSetupPage::buildProgress);
     rebuild(m_mainCard, &NativeSetupPage::buildMain);
+    m_cards->setEnabled(true);
+    kitShowPlaced(m_cards->parentWidget());
     keepLeftControls();
 }
 

@@ -610,6 +610,8 @@ void NativeTools::rebuild(bool always)
     view->refresh();
     if (m_ownView && !body->isAncestorOf(m_ownView))
         m_ownView->setParent(m_keep);
+    // The old body went at once: the new one is on screen, laid out, before the next paint.
+    kitShowPlaced(body);
     if (focused && kept.contains(focused) && focused->parentWidget() != m_keep)
         focused->setFocus();
     followTyping();

@@ -66,6 +66,20 @@ void say(const QString &line)
     std::fflush(stderr);
 }
 
+// The page the shell shows now (defined with the walk's finders below).
+QWidget *shownPage();
+
+// The program's main window: the widest window shown, not a menu.
+QWidget *mainWindow()
+{
+    QWidget *widest = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->inherits("QMenu") && (!widest || window->width() > widest->width()))
+            widest = window;
+    }
+    return widest;
+}
+
 // Processor time the calling thread has used.
 qint64 threadCpuMs()
 {
@@ -347,6 +361,13 @@ void TourDriver::endScreen()
                  .arg(m_longestStall)
                  .arg(m_longestBusy));
     say(QStringLiteral("screen %1: longest stall %2 ms (%3 ms of it busy)").arg(m_screen).arg(m_longestStall).arg(m_longestBusy));
+    // A member sees each frame: one with a card below its hint, a widget its layout holds but has
+    // not shown yet, or a page gone blank, is a fault of the screen, however soon the next mends it.
+    if (!m_frameFaults.isEmpty())
+        fail(QStringLiteral("%1 painted a frame before it was laid out (%2 frames looked at): %3")
+                 .arg(m_screen)
+                 .arg(m_framesLooked)
+                 .arg(m_frameFaults.mid(0, 6).join(QStringLiteral("; "))));
     m_screen.clear();
 }
 
@@ -360,6 +381,9 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
     m_screen = screen;
     m_longestStall = 0;
     m_longestBusy = 0;
+    // Every frame from the input to the screen's picture, its first with its data among them, is
+    // looked at as it is painted.
+    m_probe = std::make_unique<testing::PaintProbe>(mainWindow(), [] { return shownPage(); });
     resume();
     input();
     QPointer<TourDriver> self(this);
@@ -378,6 +402,7 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
         say(QStringLiteral("screen %1: first paint 0 ms after the input (shown already)").arg(screen));
         m_inputAt = -1;
         m_lastShot = picture(screen);
+        keepFrames();
         co_return kept.data();
     }
     auto step3 = until(screen + QStringLiteral(" painted"), [this, kept, notReadyAt]() -> QWidget * {
@@ -388,7 +413,16 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
     say(QStringLiteral("screen %1: first paint %2 ms after the input").arg(screen).arg(painted - m_inputAt));
     m_inputAt = -1;
     m_lastShot = picture(screen);
+    keepFrames();
     co_return kept.data();
+}
+
+void TourDriver::keepFrames()
+{
+    // The frames up to the screen's picture are the screen's: what comes after is the next step's.
+    const std::unique_ptr<testing::PaintProbe> probe = std::move(m_probe);
+    m_framesLooked = probe ? probe->frames() : 0;
+    m_frameFaults = probe ? probe->faults() : QStringList();
 }
 
 QCoro::Task<> TourDriver::holdStill(QPointer<QWidget> kept)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/paint_probe.h"
 #include "testing/tour/tour_input.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace dez::tour {
@@ -80,6 +82,8 @@ private:
     // A page shown already before the input has nothing new to paint: its first paint is the one it has.
     QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = kStepLimitMs,
                                 bool shownAlready = false);
+    // Keeps what the frames painted since the screen's input showed; endScreen judges them.
+    void keepFrames();
     // Waits until the control stops moving, as a member waits before clicking.
     QCoro::Task<> holdStill(QPointer<QWidget> kept);
     // The first paint of the widget or of a widget inside it at or after `since`; -1 when none.
@@ -116,6 +120,9 @@ private:
     qint64 m_lastCpu = 0;
     qint64 m_inputAt = -1;
     QHash<QObject *, QList<qint64>> m_paints;
+    std::unique_ptr<testing::PaintProbe> m_probe;
+    QStringList m_frameFaults;
+    int m_framesLooked = 0;
     bool m_paused = false;
     QImage m_lastShot;
     QPoint m_shotOrigin;

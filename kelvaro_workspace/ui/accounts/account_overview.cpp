@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "kelvaro_workspace/ui/social/trader_card_view.h"
@@ -503,10 +504,14 @@ void AccountOverview::rebuildPart()
     if (m_tabScroll && m_tabScroll->widget())
         m_tabScroll->setFixedHeight(m_tabScroll->widget()->sizeHint().height());
     remakeTabPages();
-    // What the answer made again shows now, before one layout pass lays the page out with it.
+    // What the answer made again shows now, and one layout pass lays the page out with it before
+    // the next paint.
+    m_partColumn->setEnabled(false);
     m_header->showMadeParts();
     if (m_cardPage)
         m_cardPage->showMadeParts();
+    m_partColumn->setEnabled(true);
+    kitShowPlaced(m_part);
     // Each widget shown posts a repaint of itself; when an answer arrives among posted events,
     // those come after the paint the answer asked for and paint the new parts again. Taken now,
     // they join that paint.

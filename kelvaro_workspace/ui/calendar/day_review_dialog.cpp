@@ -502,7 +502,7 @@ void DayReviewDialog::rebuild()
     connect(m_continue, &QPushButton::clicked, this, &DayReviewDialog::closeRequested);
     c->addWidget(m_continue);
     m_column->insertWidget(0, m_content);
-    showAdopted(m_content);
+    kitShowPlaced(m_content);
     updateGeometry();
     Q_EMIT contentChanged();
 }
@@ -570,7 +570,7 @@ void DayReviewPanel::refresh()
                 connect(dialog, &DayReviewDialog::contentChanged, this, &DayReviewPanel::contentChanged);
                 m_shown = dialog;
                 m_layout->addWidget(dialog);
-                showAdopted(dialog);
+                kitShowPlaced(dialog);
             }
             Q_EMIT contentChanged();
             return;
@@ -600,7 +600,7 @@ void DayReviewPanel::refresh()
     column->addWidget(close, 0, Qt::AlignRight);
     m_shown = alert;
     m_layout->addWidget(alert);
-    showAdopted(alert);
+    kitShowPlaced(alert);
     Q_EMIT contentChanged();
 }
 

@@ -402,7 +402,7 @@ void DesktopPnlCalendar::rebuild()
     if (!m_transactions.isEmpty() || m_cashFlowsComplete)
         c->addWidget(cashCard());
     m_column->addWidget(m_content);
-    showAdopted(m_content);
+    kitShowPlaced(m_content);
 }
 
 QWidget *DesktopPnlCalendar::calendarCard()
@@ -637,7 +637,7 @@ void DesktopCalendarPage::refresh()
                 startDetached(showDayReview(self, day, self->m_store->historyKey(), self->m_store));
         }, store->accountId(), transactions, cashFlows);
         m_column->insertWidget(2, m_calendar);
-        showAdopted(m_calendar);
+        kitShowPlaced(m_calendar);
     } else {
         m_calendar->setInputs(performance, store->month().date(), store->accountId(), transactions, cashFlows);
         m_calendar->show();

@@ -382,7 +382,7 @@ void JournalEditor::rebuildImages()
         column->addLayout(row);
     }
     m_imageColumn->addWidget(m_imageList);
-    showAdopted(m_imageList);
+    kitShowPlaced(m_imageList);
 }
 
 void JournalEditor::refreshState()

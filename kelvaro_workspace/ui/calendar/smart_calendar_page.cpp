@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -657,6 +658,8 @@ void SmartCalendarPage::buildContent()
     if (shown == m_shownState)
         return;
     m_shownState = shown;
+    // However the rebuild ends, what it placed in the shown column is laid out before the next paint.
+    const auto placed = qScopeGuard([this] { kitShowPlaced(m_content); });
 
     QList<SmartCalendarEvent> upcoming;
     QList<SmartCalendarEvent> released;

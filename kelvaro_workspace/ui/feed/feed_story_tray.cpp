@@ -346,6 +346,8 @@ void FeedStoryTray::rebuild()
     for (QWidget *card : std::as_const(m_cards))
         m_row->addWidget(card, 0, Qt::AlignTop);
     m_row->addStretch(1);
+    // The strip's old cards went at once: the new ones come in the same frame, laid out.
+    kitShowPlaced(m_row->parentWidget());
 }
 
 QWidget *FeedStoryTray::ownCard()

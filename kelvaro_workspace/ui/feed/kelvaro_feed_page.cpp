@@ -529,10 +529,16 @@ void KelvaroFeedPage::refresh()
     else
         m_partsStale = true;
     placeCards(false);
+    // The button under the cards comes and goes with them: laid out in the same pass, or shown
+    // after it, it would lay the column out again in its old box.
+    const bool older = !t->cursor().isEmpty();
+    if (m_older->isHidden() == older) {
+        m_older->setVisible(older);
+        m_grown = true;
+    }
     column->setEnabled(true);
     if (m_grown && isVisible())
         growColumn();
-    m_older->setVisible(!t->cursor().isEmpty());
     m_older->setEnabled(!t->loading());
     const int fresh = t->view().freshCount;
     m_fresh->setVisible(fresh > 0 || t->updated());
@@ -612,30 +618,12 @@ void KelvaroFeedPage::placeCards(bool piece)
         gone->deleteLater();
     m_cards = kept;
     m_held = heldNow;
-    // The new cards are shown now and the column is grown to the height they make before its
-    // layout runs: laid out in the window's old height first, every card above would be squeezed,
-    // laid out and painted again once the scroll area caught up. The layouts then run before the
-    // paint already asked for, so the column is painted once, at its height and with its scroll bar.
+    // The new cards are shown and the column grown to them before the paint already asked for; a
+    // refresh holding the column does it once it lets go.
     if (made && isVisible()) {
-        // A child shown lays out the layouts above it at once, at their old size: the column's
-        // waits until the column has grown (a refresh holds it for the head as well).
-        QWidget *content = m_list->parentWidget();
-        QLayout *column = content->layout();
-        const bool held = !column->isEnabled();
-        column->setEnabled(false);
-        for (FeedPostCard *card : std::as_const(placed)) {
-            // A new card stands where a widget without a place stands, over the top of the
-            // column, until it is laid out: shown there it would repaint the screenful above.
-            if (card->isHidden())
-                card->move(0, content->height());
-            showAdopted(card);
-        }
-        column->setEnabled(!held);
         m_grown = true;
-        if (!held)
+        if (m_list->parentWidget()->layout()->isEnabled())
             growColumn();
-        QMetaObject::invokeMethod(this, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); },
-                                  Qt::QueuedConnection);
     }
     // A card still to come keeps its turn: what is heard meanwhile puts it off no further.
     if (!waiting)
@@ -646,16 +634,8 @@ void KelvaroFeedPage::placeCards(bool piece)
 
 void KelvaroFeedPage::growColumn()
 {
-    // The scroll area sizes its widget from the height the column asks for now, and the widget
-    // hands the column that size; the column's own layout then runs once, at its new height.
     m_grown = false;
-    QWidget *content = m_list->parentWidget();
-    content->layout()->invalidate();
-    content->updateGeometry();
-    QEvent grown(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_listScroll, &grown);
-    if (QLayout *host = m_listScroll->widget()->layout())
-        host->activate();
+    kitShowPlaced(m_list->parentWidget());
 }
 
 void KelvaroFeedPage::refreshParts()

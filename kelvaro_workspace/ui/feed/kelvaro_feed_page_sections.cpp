@@ -259,7 +259,7 @@ void KelvaroFeedPage::buildHead()
         }
     }
     m_headSlot->addWidget(m_headView);
-    showAdopted(m_headView);
+    kitShowPlaced(m_headView);
 }
 
 QWidget *KelvaroFeedPage::buildChips()
@@ -447,7 +447,7 @@ void KelvaroFeedPage::buildEmpty()
     }
     m_emptyView->setObjectName(QStringLiteral("feed-empty"));
     m_emptySlot->addWidget(m_emptyView);
-    showAdopted(m_emptyView);
+    kitShowPlaced(m_emptyView);
 }
 
 void KelvaroFeedPage::buildRail()
@@ -482,7 +482,7 @@ void KelvaroFeedPage::buildRail()
     // The kept view: a rebuild does not go over the posts again.
     m_railView = new FeedRail(std::move(rail), m_timeline->view());
     m_railSlot->addWidget(m_railView);
-    showAdopted(m_railView);
+    kitShowPlaced(m_railView);
 }
 
 } // namespace dez

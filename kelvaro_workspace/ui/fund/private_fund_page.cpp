@@ -369,14 +369,19 @@ void PrivateFundPage::rebuild()
         m_stepKey.clear();
     }
     layout()->addWidget(next);
-    if (m_screen) {
-        if (sameScreen)
-            keepScrollPlace(m_screen, next);
-        m_screen->hide();
-        m_screen->deleteLater();
-    }
+    const QPointer<QWidget> old = m_screen;
+    if (old)
+        old->hide();
     m_screen = next;
     m_notice->raise();
+    // The old screen went at once: the new one is on screen, laid out, before the next paint, and
+    // takes the old one's place in the list at its own length.
+    kitShowPlaced(next);
+    if (old) {
+        if (sameScreen)
+            keepScrollPlace(old, next);
+        old->deleteLater();
+    }
 }
 
 QWidget *PrivateFundPage::buildScreen()

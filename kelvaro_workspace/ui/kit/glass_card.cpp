@@ -31,7 +31,7 @@ void GlassCard::setChild(QWidget *child)
     m_child = child;
     if (child) {
         m_layout->addWidget(child);
-        showAdopted(child);
+        kitShowPlaced(child);
     }
 }
 

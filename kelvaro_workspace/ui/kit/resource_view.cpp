@@ -254,6 +254,8 @@ void ResourceView::refresh()
         m_layout->addWidget(card);
     }
     updateGeometry();
+    // What took the place of the old content is shown with it, not a turn later.
+    kitShowPlaced(this);
 }
 
 QString dataStampText(const ResourceState &state, bool brokerDates)

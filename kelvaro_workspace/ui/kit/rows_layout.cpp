@@ -23,7 +23,7 @@ RowsLayout::~RowsLayout()
 void RowsLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
-    showAdopted(item->widget());
+    kitShowPlaced(item->widget());
     invalidate();
 }
 

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 #include "kelvaro_workspace/ui/order_flow/flow_text_label.h"
 
@@ -351,6 +352,8 @@ void FlowHuntPanel::buildPiece()
     piece();
     ++m_shown;
     m_whole = m_pieces.empty();
+    // A section put in the shown column is laid out with it before the next paint.
+    kitShowPlaced(m_content);
     // A frame apart, so that each section is painted before the next one is built.
     if (!m_pieces.empty())
         m_pieceTimer.start(kPieceMs, [this] { buildPiece(); });

@@ -429,6 +429,8 @@ void ScaleUpPage::rebuild()
             ++it;
         }
     }
+    // The old body went at once: the new one is on screen, laid out, before the next paint.
+    kitShowPlaced(body);
     if (focused && m_inputHome != focused->parentWidget() && isAncestorOf(focused))
         focused->setFocus();
 }

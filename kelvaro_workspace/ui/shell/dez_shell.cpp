@@ -667,6 +667,8 @@ void OriginalDezShell::rebuildExtra()
         return;
     m_extraView->setProperty("shellKey", key);
     m_extraSlot->layout()->addWidget(m_extraView);
+    // From one page of the slot to another the slot stays shown: the new page comes at once.
+    kitShowPlaced(m_extraView);
 }
 
 void OriginalDezShell::refresh()

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 
 #include <QComboBox>
@@ -311,6 +312,8 @@ void MembershipPricePreview::show()
         if (savings && *savings > 0)
             m_savings->setText(QStringLiteral("Includes ") + money(*savings / 100) + QStringLiteral(" term savings"));
     }
+    // The rows that came with the answer are laid out in the shown column before the next paint.
+    kitShowPlaced(this);
 }
 
 MembershipPlanCard::MembershipPlanCard(Fields fields, QWidget *parent)

@@ -533,7 +533,7 @@ void AffiliatesPage::rebuild()
     }
     column->addStretch();
     m_column->addWidget(m_content);
-    showAdopted(m_content);
+    kitShowPlaced(m_content);
 }
 
 const QList<BankDetailsPage::Field> &BankDetailsPage::fields()

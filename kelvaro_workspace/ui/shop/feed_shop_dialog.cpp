@@ -409,7 +409,7 @@ void FeedShopDialog::redraw()
         m_basketScroll->setVisible(false);
     }
     m_topScroll->setMinimumHeight(m_tall ? std::min(m_topScroll->widget()->sizeHint().height(), m_topScroll->maximumHeight()) : 0);
-    showAdopted(m_motion);
+    kitShowPlaced(m_motion);
 }
 
 QCoro::Task<> showFeedShop(QWidget *context, QString alias, FeedShopDialog::OnWear onWear, bool owner, QString photo,

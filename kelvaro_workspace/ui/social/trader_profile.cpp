@@ -404,7 +404,7 @@ void TraderProfileHeader::showMadeParts()
 {
     for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
         if (part)
-            showAdopted(part);
+            kitShowPlaced(part);
 }
 
 QString TraderProfileHeader::displayName() const

@@ -137,7 +137,7 @@ void HistoryAdjustments::rebuild()
     }
     outer->addWidget(new GlassCard(body));
     m_column->addWidget(m_content);
-    showAdopted(m_content);
+    kitShowPlaced(m_content);
 }
 
 } // namespace dez

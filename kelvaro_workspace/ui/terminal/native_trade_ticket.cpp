@@ -335,7 +335,7 @@ void NativeTradeTicket::refresh()
     }
     if (m_state->args().embedded) {
         m_layout->addWidget(m_content);
-        showAdopted(m_content);
+        kitShowPlaced(m_content);
     } else {
         // One list for the ticket's life: a redraw keeps where the member scrolled it.
         if (!m_scroll) {
@@ -347,7 +347,7 @@ void NativeTradeTicket::refresh()
         const int at = bar->value();
         m_scroll->setWidget(m_content);
         m_content->setAutoFillBackground(false);
-        showAdopted(m_content);
+        kitShowPlaced(m_content);
         m_content->adjustSize();
         bar->setValue(at);
     }
