@@ -1,7 +1,5 @@
 #include "kelvaro_workspace/ui/kit/kit_rebuild.h"
 
-#include "kelvaro_workspace/ui/kit/kit_scroll.h"
-
 #include <QCoreApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -88,6 +86,41 @@ QWidget *find(const KitHeld::Place &place, QWidget *root, const QSet<const QWidg
     if (!anchor || place.className.isEmpty())
         return anchor;
     return pick(ofClass(anchor, place.className, root), place.index, old);
+}
+
+bool inLayout(const QLayout *layout, const QWidget *widget)
+{
+    if (!layout)
+        return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && inLayout(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// What the next turn of the event loop would do for the new body, done now: its widgets shown by
+// the layouts that took them, and every layout settled, so offsets and places are measured on
+// the body as it will be painted.
+void settle(QWidget *root)
+{
+    if (!root->isVisible())
+        return;
+    // A widget shown may make or drop widgets of its own.
+    QList<QPointer<QWidget>> all;
+    for (QWidget *widget : root->findChildren<QWidget *>())
+        all.append(widget);
+    for (const QPointer<QWidget> &widget : all) {
+        if (!widget || !widget->isHidden() || widget->isWindow() || widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            continue;
+        QWidget *parent = widget->parentWidget();
+        if (parent && parent->isVisible() && inLayout(parent->layout(), widget))
+            widget->show();
+    }
+    // A settled layout may ask its parent to settle again, at the next pass.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QTextCursor placed(QTextCursor cursor, int anchor, int position)
@@ -203,8 +236,7 @@ void KitHeld::giveBack() const
     QWidget *root = m_root;
     if (!root)
         return;
-    // The new body as it will be painted, so that offsets and places are measured on it.
-    kitShowPlaced(root);
+    settle(root);
     QSet<const QWidget *> old;
     for (const QPointer<QWidget> &widget : m_old) {
         if (widget)
