@@ -569,9 +569,10 @@ void DezShellTest::allFeaturesKeepsTheWorkspacesMargins()
     QVERIFY(dashboard);
     QWidget *body = dashboard->findChild<QWidget *>(QStringLiteral("native-page-body"));
     QVERIFY(body && body->layout());
-    QCoreApplication::processEvents();
-    const QMargins workspace = roomAround(body, body->layout()->contentsRect());
-    QVERIFY(workspace.left() > 0 && workspace.top() > 0 && workspace.right() > 0);
+    // The dashboard's room, once its body stands at the width of its scroll area.
+    QMargins workspace;
+    QTRY_VERIFY((workspace = roomAround(body, body->layout()->contentsRect())).left() > 0 && workspace.top() > 0
+                && workspace.right() == workspace.left());
 
     shell->frame()->sidebar()->entry(QStringLiteral("All features"))->click();
     QCoreApplication::processEvents();
