@@ -19,7 +19,6 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -29,8 +28,6 @@ using namespace dez::testing;
 namespace {
 // A wait for an event ends with it; this limit only ends one that would never come.
 constexpr int kLimit = 120000;
-// The longest a screen is watched for a quiet period before it is taken as it is.
-constexpr int kWait = 20000;
 
 bool busy(const QWidget *widget)
 {
@@ -140,20 +137,18 @@ void FirstPaintTest::settle()
 {
     QWidget *screen = m_engine->view();
     QString last;
-    int still = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (still < 2 && clock.elapsed() < kWait) {
+    const auto quiet = [screen, &last] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(150);
         const QString now = widgetsSignature(screen);
         const QList<QWidget *> shown = screen->findChildren<QWidget *>();
         const bool waiting = std::any_of(shown.cbegin(), shown.cend(), [screen](const QWidget *widget) {
             return busy(widget) && widget->isVisibleTo(screen);
         });
-        still = now == last && !waiting ? still + 1 : 0;
+        const bool same = now == last;
         last = now;
-    }
+        return same && !waiting;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(quiet(), kLimit);
 }
 
 void FirstPaintTest::everyFramePaintsTheScreenWhole()

@@ -109,7 +109,9 @@ private Q_SLOTS:
         cards->addWidget(card(0));
         screen.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
-        QTest::qWait(50);
+        // The first card stands whole before the rebuild, as a screen that has shown its data.
+        const QPointer<QWidget> first = cards->itemAt(0)->widget();
+        QTRY_VERIFY(first->isVisible() && paintSight(&screen.window, screen.page).squeezed.isEmpty());
 
         PaintProbe probe(&screen.window, [&screen] { return screen.page.data(); });
         probe.armWhen([] { return true; });
