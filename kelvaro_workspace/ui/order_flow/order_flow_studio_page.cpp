@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -641,6 +642,8 @@ void OrderFlowStudioPage::rebuild()
         if (restricted && refresh->icon().isNull())
             refresh->setIcon(glyphIcon(kRefreshGlyph, 18, QColor::fromRgba(kAccent), IconFont::material));
         m_refreshButton->setVisible(restricted);
+        // New texts and shown lines change the column's hints: laid out before the next paint.
+        kitShowPlaced(m_stateScreen);
     } else {
         // The columns take their widths before the studio is shown, so that each is built once at
         // the width it is shown at.
